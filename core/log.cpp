@@ -1,8 +1,9 @@
 #include "core/log.hpp"
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
+
+#include "core/clock.hpp"
 
 namespace vostrel::log {
 namespace {
@@ -11,11 +12,6 @@ namespace {
 std::atomic<std::shared_ptr<Sink>>& sink_cell() {
     static std::atomic<std::shared_ptr<Sink>> cell;
     return cell;
-}
-
-std::int64_t wall_ms() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace
@@ -36,7 +32,7 @@ std::shared_ptr<Sink> install_sink(std::shared_ptr<Sink> sink) {
 }
 
 void write(Level level, std::string_view target, std::string message) {
-    Record record{level, std::string(target), std::move(message), wall_ms()};
+    Record record{level, std::string(target), std::move(message), time::now_ms()};
     if (auto sink = sink_cell().load()) {
         sink->write(record);
         return;
