@@ -32,15 +32,12 @@ async function mount(outcome: LaunchOutcome) {
 }
 
 describe('the start page', () => {
-  it('shows the connection and the program version asked for once connected', async () => {
-    const { factory, host, text } = await mount({ kind: 'ready', secret: 'ab' });
+  it('shows the connection and the version the program tells on connecting', async () => {
+    const { factory, text } = await mount({ kind: 'ready', secret: 'ab' });
     expect(text('connection-state')).toBe('connecting');
     const socket = factory.last();
     await act(() => socket.accept('0.5.76'));
     expect(text('connection-state')).toBe('connected');
-    expect(host.textContent).toContain('version 0.5.76');
-    expect(socket.sent.at(-1)).toEqual({ id: 1, cmd: 'get_app_version', args: {} });
-    await act(async () => socket.reply({ id: 1, result: '0.5.76' }));
     expect(text('app-version')).toBe('0.5.76');
     await act(() => socket.drop());
     expect(text('connection-state')).toBe('disconnected');

@@ -1,7 +1,6 @@
 import { useEffect, useState } from 'preact/hooks';
 import type { CommandClient, ConnectionState } from './logic/commandClient';
 import type { LaunchOutcome } from './logic/launch';
-import { errorText } from './logic/commandErrors';
 import { ClientContext } from './clientContext';
 
 export interface AppDeps {
@@ -18,17 +17,11 @@ const STATE_LABEL: Record<ConnectionState, string> = {
   stale: 'disconnected',
 };
 
-function shown(value: unknown): string {
-  return typeof value === 'string' ? value : JSON.stringify(value);
-}
-
 export function App({ deps }: { deps: AppDeps }) {
   const [launch, setLaunch] = useState<LaunchOutcome | null>(null);
   const [client, setClient] = useState<CommandClient | null>(null);
   const [connection, setConnection] = useState<ConnectionState>('connecting');
   const [programVersion, setProgramVersion] = useState('');
-  const [appVersion, setAppVersion] = useState<string | null>(null);
-  const [problem, setProblem] = useState<string | null>(null);
   const [refusal, setRefusal] = useState<string | null>(null);
 
   useEffect(() => {
@@ -43,7 +36,6 @@ export function App({ deps }: { deps: AppDeps }) {
       const current = deps.connect(outcome.secret);
       opened = current;
       setClient(current);
-      let versionAsked = false;
       const follow = (state: ConnectionState): void => {
         if (!mounted) return;
         setConnection(state);
@@ -52,22 +44,8 @@ export function App({ deps }: { deps: AppDeps }) {
           setRefusal(current.refusal);
           return;
         }
-        if (state !== 'connected') return;
-        setProgramVersion(current.welcome?.version ?? '');
-        if (versionAsked) return;
-        versionAsked = true;
-        current.invoke('get_app_version').then(
-          (result) => {
-            if (!mounted) return;
-            setAppVersion(shown(result));
-            setProblem(null);
-          },
-          (error: unknown) => {
-            // Asked again after the next reconnect.
-            versionAsked = false;
-            if (mounted) setProblem(errorText(error));
-          },
-        );
+        // The program tells its version when it lets the window in.
+        if (state === 'connected') setProgramVersion(current.welcome?.version ?? '');
       };
       unsubscribe = current.onStateChange(follow);
       follow(current.state);
@@ -88,7 +66,6 @@ export function App({ deps }: { deps: AppDeps }) {
       <main class="app" inert={refusal !== null}>
         <header class="app-header">
           <h1>Vostrel</h1>
-          {programVersion && <span class="app-program-version">version {programVersion}</span>}
           <span class={`connection connection-${connectionLabel}`} data-testid="connection-state">
             {connectionLabel}
           </span>
@@ -100,12 +77,7 @@ export function App({ deps }: { deps: AppDeps }) {
         )}
         {launch?.kind === 'ready' && (
           <p class="app-line">
-            Program version: <span data-testid="app-version">{appVersion ?? ''}</span>
-          </p>
-        )}
-        {problem && (
-          <p class="app-notice" role="alert">
-            {problem}
+            Program version: <span data-testid="app-version">{programVersion}</span>
           </p>
         )}
       </main>

@@ -1,0 +1,32 @@
+#pragma once
+// The one application state: built once at start, shared by reference with
+// every command handler for the life of the process. Long-lived services sit
+// behind shared references inside it; tasks that outlive a call keep their
+// own references to the inner cells, never to the whole state.
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/recovering_mutex.hpp"
+
+namespace vostrel::app {
+
+using TextCell = RecoveringMutex<std::optional<std::string>>;
+
+struct AppState {
+    std::filesystem::path data_dir;
+    // The error the bridge task leaves when its server cannot run; empty at start.
+    std::shared_ptr<TextCell> bridge_error = std::make_shared<TextCell>();
+    // The port the bridge server really listens on; 0 until it is bound.
+    std::shared_ptr<std::atomic<std::uint16_t>> bound_port = std::make_shared<std::atomic<std::uint16_t>>(0);
+    // The latest progress line of a brief being written; empty at start.
+    std::shared_ptr<TextCell> brief_progress = std::make_shared<TextCell>();
+    // Claimed with an exchange, so only the caller that turned it on holds it.
+    std::atomic<bool> brief_running = false;
+};
+
+}  // namespace vostrel::app

@@ -1,0 +1,157 @@
+#include "app/program.hpp"
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "app/app_state.hpp"
+#include "app/command_dispatcher.hpp"
+#include "app/command_executor.hpp"
+#include "app/command_gate.hpp"
+#include "app/command_line.hpp"
+#include "app/crash_evidence.hpp"
+#include "app/data_folder.hpp"
+#include "app/logging_setup.hpp"
+#include "app/page_server.hpp"
+#include "app/program_commands.hpp"
+#include "app/quit.hpp"
+#include "app/single_instance.hpp"
+#include "app/window_opener.hpp"
+#include "core/log.hpp"
+
+namespace vostrel::app {
+namespace {
+
+constexpr std::string_view kTarget = "vostrel_desktop_lib";
+constexpr int kExitFailedStart = 101;
+
+// A start that cannot go on: the reason on standard error and in the log;
+// the crash marker stays, so the next start reports this run.
+int failed_start(std::string_view message) {
+    const std::string text = fmt::format("Failed to setup app: {}", message);
+    log::error(kTarget, "{}", text);
+    fmt::print(stderr, "{}\n", text);
+    return kExitFailedStart;
+}
+
+// Everything that runs between the start and the quit. Members are destroyed
+// in reverse order: nothing is served any more before the commands stop.
+class RunningProgram {
+public:
+    RunningProgram(const CommandLine& line, std::filesystem::path data_dir, QuitRequest& quit)
+        : line_(line), desktop_(detect_desktop(line.headless)), quit_(quit) {
+        state_->data_dir = std::move(data_dir);
+    }
+
+    // The start-up sequence of the parts that exist in this program.
+    Result<void> set_up() {
+        const auto& data_dir = state_->data_dir;
+        // The in-app log's receiver belongs to the log sink thread that stores the
+        // entries; until there is one it is dropped, and entries are discarded.
+        set_up_logging(data_dir);
+        set_up_crash_evidence(data_dir);
+
+        register_program_commands(dispatcher_, ProgramServices{quit_});
+
+        PageServerOptions options;
+        options.data_dir = data_dir;
+        options.port = line_.page_port.value_or(kDefaultPagePort);
+        options.on_command = gate_.sink();
+        auto pages = PageServer::start(std::move(options));
+        if (!pages) return std::unexpected(pages.error());
+        pages_ = std::move(*pages);
+
+        log::info(kTarget, "Kestrow Vostrel {} started", VOSTREL_VERSION);
+        show_main_window();
+
+        auto listener = InstanceListener::start(data_dir, [this] { show_main_window(); });
+        if (listener) {
+            instance_ = std::move(*listener);
+        } else {
+            log::warn(kTarget, "a second start can't bring this window forward: {}", listener.error().message);
+        }
+        return {};
+    }
+
+    // Commands are served from here on.
+    void mark_ready() { gate_.open(); }
+
+    void shut_down(std::string_view reason) {
+        log::info(kTarget, "quitting: {}", reason);
+        instance_.reset();
+        if (pages_) pages_->stop();
+        executor_.stop();
+        remove_running_marker();
+    }
+
+private:
+    void show_main_window() { open_window_address(desktop_, "main", pages_->main_url()); }
+
+    const CommandLine line_;
+    const Desktop desktop_;
+    QuitRequest& quit_;
+    std::shared_ptr<AppState> state_ = std::make_shared<AppState>();
+    CommandExecutor executor_;
+    CommandDispatcher dispatcher_{executor_};
+    CommandGate gate_{dispatcher_.sink()};
+    std::unique_ptr<PageServer> pages_;
+    std::unique_ptr<InstanceListener> instance_;
+};
+
+}  // namespace
+
+int run(int argc, char** argv) {
+    // Before any thread exists, so the quit signals reach only the watcher.
+    block_quit_signals();
+    // A console whose reader has gone must not end the program.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    auto line = parse_command_line(args);
+    if (!line) {
+        fmt::print(stderr, "{}\n{}\n", line.error().message, kUsage);
+        return 2;
+    }
+
+    auto data_dir = resolve_data_folder(line->data_dir);
+    if (data_dir) {
+        if (auto created = create_data_folder(*data_dir); !created) data_dir = std::unexpected(created.error());
+    }
+    if (!data_dir) {
+        fmt::print(stderr, "Failed to setup app: {}\n", data_dir.error().message);
+        return kExitFailedStart;
+    }
+
+    // Taken before the crash marker and any database are touched.
+    auto lock = InstanceLock::try_acquire(*data_dir);
+    if (!lock) {
+        fmt::print(stderr, "Failed to setup app: {}\n", lock.error().message);
+        return kExitFailedStart;
+    }
+    if (!*lock) {
+        if (auto asked = ask_running_instance_to_show(*data_dir); !asked) {
+            fmt::print(stderr, "Vostrel is already running for {}, but {}\n", data_dir->string(),
+                       asked.error().message);
+            return 1;
+        }
+        fmt::print("Vostrel is already running for {}: its main window was asked to show.\n", data_dir->string());
+        return 0;
+    }
+
+    QuitRequest quit;
+    QuitSignalWatcher signals(quit);
+    RunningProgram program(*line, *data_dir, quit);
+    if (auto started = program.set_up(); !started) return failed_start(started.error().message);
+    program.mark_ready();
+
+    const std::string reason = quit.wait();
+    program.shut_down(reason);
+    return 0;
+}
+
+}  // namespace vostrel::app

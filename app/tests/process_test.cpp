@@ -1,0 +1,258 @@
+// The real program, started as a process with a temporary data folder: what
+// a trader, a script or a second start sees from outside.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "app/tests/child_process.hpp"
+#include "app/tests/page_client.hpp"
+
+extern char** environ;
+
+namespace vostrel::app {
+namespace {
+
+using namespace page_client;
+using vostrel::testing::TempFolder;
+using std::chrono::steady_clock;
+
+std::uint16_t free_port() {
+    net::io_context io;
+    tcp::acceptor acceptor(io, tcp::endpoint(net::ip::address_v4::loopback(), 0));
+    return acceptor.local_endpoint().port();
+}
+
+template <class Check>
+bool eventually(Check check, std::chrono::milliseconds patience = std::chrono::seconds(15)) {
+    const auto until = steady_clock::now() + patience;
+    while (steady_clock::now() < until) {
+        if (check()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return check();
+}
+
+// One run of vostrel, its standard output and error collected as it goes.
+class Program {
+public:
+    Program(const fs::path& data_dir, std::uint16_t port) {
+        int pipe_fds[2];
+        if (::pipe2(pipe_fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 2);
+        const std::string dir = data_dir.string();
+        const std::string port_text = std::to_string(port);
+        const char* argv[] = {VOSTREL_BINARY, "--headless", "--data-dir", dir.c_str(), "--page-port",
+                              port_text.c_str(), nullptr};
+        const int spawned = posix_spawn(&pid_, VOSTREL_BINARY, &actions, nullptr, const_cast<char* const*>(argv),
+                                        environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipe_fds[1]);
+        if (spawned != 0) throw std::runtime_error("spawn");
+        reader_ = std::jthread([this, fd = pipe_fds[0]] {
+            char buffer[4096];
+            for (;;) {
+                const auto got = ::read(fd, buffer, sizeof buffer);
+                if (got <= 0) break;
+                std::lock_guard lock(mutex_);
+                output_.append(buffer, static_cast<std::size_t>(got));
+            }
+            ::close(fd);
+        });
+    }
+
+    ~Program() {
+        if (!exit_status_) {
+            ::kill(pid_, SIGKILL);
+            wait_for_exit();
+        }
+    }
+
+    void signal(int number) { ::kill(pid_, number); }
+    pid_t pid() const { return pid_; }
+
+    // The exit status, or -signal when a signal ended it; nullopt while it runs on.
+    std::optional<int> wait_for_exit(std::chrono::milliseconds patience = std::chrono::seconds(15)) {
+        eventually([&] {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+            }
+            return exit_status_.has_value();
+        }, patience);
+        if (exit_status_ && reader_.joinable()) reader_.join();
+        return exit_status_;
+    }
+
+    std::string output() const {
+        std::lock_guard lock(mutex_);
+        return output_;
+    }
+
+private:
+    pid_t pid_ = 0;
+    std::optional<int> exit_status_;
+    mutable std::mutex mutex_;
+    std::string output_;
+    std::jthread reader_;
+};
+
+class ProgramProcess : public ::testing::Test {
+protected:
+    fs::path runtime_file() const { return data.path() / "runtime" / "page-server.json"; }
+    fs::path marker() const { return data.path() / "crash" / "running.json"; }
+
+    json runtime() const { return json::parse(read_text(runtime_file())); }
+
+    std::unique_ptr<Program> start() {
+        auto program = std::make_unique<Program>(data.path(), port);
+        // A killed run leaves its runtime file behind: wait for this run's own.
+        EXPECT_TRUE(eventually([&] {
+            if (!fs::exists(runtime_file())) return false;
+            const json file = json::parse(read_text(runtime_file()), nullptr, false);
+            return file.is_object() && file.value("pid", 0) == program->pid();
+        })) << program->output();
+        return program;
+    }
+
+    // Exchanges a window's launch code for its secret.
+    std::string secret_for(const std::string& code) {
+        const auto answer = http_call(port, http::verb::post, "/launch", {{"Content-Type", "application/json"}},
+                                      json{{"code", code}}.dump());
+        EXPECT_EQ(answer.result(), http::status::ok) << answer.body();
+        return json::parse(answer.body()).at("secret").get<std::string>();
+    }
+
+    http::response<http::string_body> ipc(std::string_view command, const std::string& secret,
+                                          std::string body = "{}") {
+        return http_call(port, http::verb::post, "/ipc/" + std::string(command),
+                         {{"Authorization", "Bearer " + secret}, {"Content-Type", "application/json"}},
+                         std::move(body));
+    }
+
+    TempFolder data;
+    std::uint16_t port = free_port();
+};
+
+TEST_F(ProgramProcess, ServesWindowsOverHttpAndWebSocketThenQuitsCleanlyOnSigterm) {
+    auto program = start();
+    EXPECT_TRUE(eventually([&] { return program->output().find("main window: http://127.0.0.1:") != std::string::npos; }))
+        << "the main address is printed";
+
+    struct stat info{};
+    ASSERT_EQ(::stat(runtime_file().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(data.path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    const json first = runtime();
+    for (const char* key : {"pid", "port", "main_url", "companion_url", "main_code", "companion_code"}) {
+        EXPECT_TRUE(first.contains(key)) << key;
+    }
+    EXPECT_EQ(first.at("port"), port);
+    EXPECT_TRUE(fs::exists(marker()));
+
+    const std::string main_secret = secret_for(first.at("main_code"));
+    EXPECT_NE(runtime().at("main_code"), first.at("main_code")) << "a used code is replaced at once";
+
+    // Over HTTP: a command nobody handles yet, and the companion kept to its own commands.
+    auto not_found = ipc("get_status", main_secret);
+    EXPECT_EQ(not_found.result(), http::status::not_found);
+    EXPECT_EQ(json::parse(not_found.body()), (json{{"error", "Command get_status not found"}}));
+    const std::string companion_secret = secret_for(first.at("companion_code"));
+    auto refused = ipc("quit_app", companion_secret);
+    EXPECT_EQ(refused.result(), http::status::forbidden);
+    EXPECT_EQ(json::parse(refused.body()), (json{{"error", "quit_app is not available in this window"}}));
+    EXPECT_EQ(ipc("quit_app", "00ff").result(), http::status::unauthorized);
+
+    // Over the WebSocket.
+    Window window(port, "http://127.0.0.1:" + std::to_string(port));
+    window.send({{"secret", main_secret}});
+    EXPECT_EQ(window.receive(), (json{{"welcome", {{"label", "main"}, {"version", "0.5.76"}}}}));
+    window.send({{"id", 7}, {"cmd", "get_status"}, {"args", json::object()}});
+    EXPECT_EQ(window.receive(), (json{{"id", 7}, {"error", "Command get_status not found"}}));
+
+    program->signal(SIGTERM);
+    EXPECT_EQ(program->wait_for_exit(), 0) << program->output();
+    EXPECT_FALSE(fs::exists(marker())) << "a clean quit removes the crash marker";
+    EXPECT_FALSE(fs::exists(runtime_file()));
+    EXPECT_NE(program->output().find("quitting: received SIGTERM"), std::string::npos) << program->output();
+    EXPECT_EQ(program->output().find(main_secret), std::string::npos) << "the window secret is never printed";
+}
+
+TEST_F(ProgramProcess, TheQuitCommandEndsTheProgramLikeTheTraysQuit) {
+    auto program = start();
+    const std::string secret = secret_for(runtime().at("main_code"));
+    const auto answer = ipc("quit_app", secret);
+    EXPECT_EQ(answer.result(), http::status::ok);
+    EXPECT_EQ(json::parse(answer.body()), json(nullptr));
+    EXPECT_EQ(program->wait_for_exit(), 0) << program->output();
+    EXPECT_FALSE(fs::exists(marker()));
+}
+
+TEST_F(ProgramProcess, AKilledRunIsReportedByTheNextStart) {
+    {
+        auto program = start();
+        program->signal(SIGKILL);
+        EXPECT_EQ(program->wait_for_exit(), -SIGKILL);
+    }
+    ASSERT_TRUE(fs::exists(marker()));
+    const json killed = json::parse(read_text(marker()));
+
+    auto next = start();
+    const fs::path report = data.path() / "crash" / "last-unexpected.json";
+    ASSERT_TRUE(fs::exists(report));
+    const json unexpected = json::parse(read_text(report));
+    EXPECT_EQ(unexpected.at("version"), "0.5.76");
+    EXPECT_EQ(unexpected.at("started_ms"), killed.at("started_ms"));
+    EXPECT_TRUE(unexpected.at("panic").is_null());
+    next->signal(SIGTERM);
+    EXPECT_EQ(next->wait_for_exit(), 0);
+}
+
+TEST_F(ProgramProcess, ASecondStartAsksTheFirstToShowItsWindowAndTouchesNothing) {
+    auto first = start();
+    const auto addresses_printed = [&] {
+        const std::string out = first->output();
+        std::size_t count = 0;
+        for (auto at = out.find("main window: "); at != std::string::npos; at = out.find("main window: ", at + 1)) {
+            ++count;
+        }
+        return count;
+    };
+    ASSERT_TRUE(eventually([&] { return addresses_printed() == 1; }));
+    const std::string marker_before = read_text(marker());
+
+    Program second(data.path(), free_port());
+    EXPECT_EQ(second.wait_for_exit(), 0) << second.output();
+    EXPECT_NE(second.output().find("already running"), std::string::npos) << second.output();
+    EXPECT_TRUE(eventually([&] { return addresses_printed() == 2; })) << first->output();
+    EXPECT_EQ(read_text(marker()), marker_before) << "the second start leaves the crash marker alone";
+
+    first->signal(SIGTERM);
+    EXPECT_EQ(first->wait_for_exit(), 0);
+}
+
+TEST_F(ProgramProcess, APageServerThatCannotListenEndsTheStartWithStatus101) {
+    net::io_context io;
+    tcp::acceptor taken(io, tcp::endpoint(net::ip::address_v4::loopback(), port));
+    Program program(data.path(), port);
+    EXPECT_EQ(program.wait_for_exit(), 101) << program.output();
+    EXPECT_NE(program.output().find("Failed to setup app: "), std::string::npos) << program.output();
+    EXPECT_TRUE(fs::exists(marker())) << "the marker stays so the next start reports this run";
+}
+
+}  // namespace
+}  // namespace vostrel::app
