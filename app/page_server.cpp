@@ -165,6 +165,7 @@ Result<std::unique_ptr<PageServer>> PageServer::start(PageServerOptions options)
         fmt::format("http://127.0.0.1:{}/ipc/", context.port), context.assets.script_hash_sources());
     context.on_command = std::move(options.on_command);
     context.on_page_event = std::move(options.on_page_event);
+    context.on_shell_operation = std::move(options.on_shell_operation);
 
     const auto runtime_for = [port = context.port, data_dir = impl->data_dir](const LaunchCodes& codes) {
         return PageServerRuntime{static_cast<std::int64_t>(::getpid()), port,

@@ -27,6 +27,12 @@ inline constexpr std::uint16_t kDefaultPagePort = 47890;
 using PageEventHandler =
     std::function<void(const std::string& label, const std::string& name, nlohmann::json payload)>;
 
+// A shell operation ("module.operation") that the window's permissions allow
+// and that a page server can carry out. Called on an I/O thread: it must be
+// quick. Operations without a handler answer "Command {module}.{operation} not found".
+using ShellOperationHandler = std::function<Result<nlohmann::json>(
+    const std::string& label, std::string_view module, std::string_view operation, const nlohmann::json& args)>;
+
 struct PageServerOptions {
     std::filesystem::path data_dir;         // runtime/page-server.json is kept here
     std::uint16_t port = kDefaultPagePort;  // 0 lets the system pick one
@@ -34,6 +40,7 @@ struct PageServerOptions {
     AssetTableData assets = embedded_assets();
     CommandSink on_command;
     PageEventHandler on_page_event;
+    ShellOperationHandler on_shell_operation;
     std::size_t io_threads = 1;
 };
 

@@ -92,6 +92,7 @@ struct ServerContext {
     WindowKeys keys;
     CommandSink on_command;
     PageEventHandler on_page_event;
+    ShellOperationHandler on_shell_operation;
     SessionRegistry sessions;
     std::shared_ptr<Liveness> liveness = std::make_shared<Liveness>();
 };

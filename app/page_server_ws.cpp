@@ -5,6 +5,7 @@
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
+#include <fmt/format.h>
 
 #include "app/page_server_messages.hpp"
 #include "app/shell_permissions.hpp"
@@ -120,6 +121,7 @@ void WsSession::handle(std::string_view text) {
         return;
     }
     if (message->contains("emit")) return handle_page_event(*message);
+    if (message->contains("op")) return handle_shell_operation(*message);
     if (message->contains("id")) return handle_command(*message);
     log::warn(kLogTarget, "dropped a message from the {} window that is neither a command nor an event",
               *label_);
@@ -171,6 +173,33 @@ void WsSession::handle_page_event(const nlohmann::json& message) {
     if (context_->on_page_event) {
         context_->on_page_event(*label_, event, message.value("payload", nlohmann::json()));
     }
+}
+
+// {"id", "op": "module.operation", "args"}: the window's permissions first,
+// then whether this server can do it at all; answered like a command.
+void WsSession::handle_shell_operation(const nlohmann::json& message) {
+    const nlohmann::json& id = message["id"];
+    const nlohmann::json& op = message["op"];
+    if (!id.is_number() || !op.is_string()) {
+        log::warn(kLogTarget, "dropped a shell operation from the {} window without a numeric id and a name",
+                  *label_);
+        return;
+    }
+    const std::string name = op.get<std::string>();
+    const auto dot = name.find('.');
+    const std::string_view module = dot == std::string::npos ? std::string_view(name) : std::string_view(name).substr(0, dot);
+    const std::string_view operation = dot == std::string::npos ? std::string_view() : std::string_view(name).substr(dot + 1);
+    const auto args = message.value("args", nlohmann::json::object());
+
+    Result<nlohmann::json> result = nlohmann::json(nullptr);
+    if (auto allowed = check_shell_operation(*label_, module, operation); !allowed) {
+        result = std::unexpected(allowed.error());
+    } else if (!context_->on_shell_operation) {
+        result = fail(fmt::format("Command {} not found", name));
+    } else {
+        result = context_->on_shell_operation(*label_, module, operation, args);
+    }
+    send(std::make_shared<const std::string>(answer_message(id, result)));
 }
 
 void WsSession::send(std::shared_ptr<const std::string> message) {

@@ -40,6 +40,7 @@ private:
     void handle(std::string_view text);
     void handle_command(const nlohmann::json& message);
     void handle_page_event(const nlohmann::json& message);
+    void handle_shell_operation(const nlohmann::json& message);
 
     // Outgoing messages go one at a time, in order.
     void send(std::shared_ptr<const std::string> message);

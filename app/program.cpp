@@ -1,6 +1,7 @@
 #include "app/program.hpp"
 
 #include <csignal>
+#include <unistd.h>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@
 #include "app/page_server.hpp"
 #include "app/program_commands.hpp"
 #include "app/quit.hpp"
+#include "app/shell_operations.hpp"
 #include "app/single_instance.hpp"
 #include "app/window_opener.hpp"
 #include "core/log.hpp"
@@ -62,6 +64,13 @@ public:
         options.data_dir = data_dir;
         options.port = line_.page_port.value_or(kDefaultPagePort);
         options.on_command = gate_.sink();
+        options.on_page_event = [this](const std::string& label, const std::string& name, nlohmann::json payload) {
+            route_page_event(shell_, label, name, payload);
+        };
+        options.on_shell_operation = [this](const std::string& label, std::string_view module,
+                                            std::string_view operation, const nlohmann::json& args) {
+            return run_shell_operation(shell_, label, module, operation, args);
+        };
         auto pages = PageServer::start(std::move(options));
         if (!pages) return std::unexpected(pages.error());
         pages_ = std::move(*pages);
@@ -81,6 +90,8 @@ public:
     // Commands are served from here on.
     void mark_ready() { gate_.open(); }
 
+    bool restart_after_quit() const { return restart_after_quit_; }
+
     void shut_down(std::string_view reason) {
         log::info(kTarget, "quitting: {}", reason);
         instance_.reset();
@@ -95,6 +106,16 @@ private:
     const CommandLine line_;
     const Desktop desktop_;
     QuitRequest& quit_;
+    std::atomic<bool> restart_after_quit_ = false;
+    ShellServices shell_{desktop_, quit_, restart_after_quit_,
+                         [this](std::string_view label, std::string_view event, const nlohmann::json& payload) {
+                             if (!pages_) return;
+                             if (label.empty()) {
+                                 pages_->emit(event, payload);
+                             } else {
+                                 pages_->emit_to(label, event, payload);
+                             }
+                         }};
     std::shared_ptr<AppState> state_ = std::make_shared<AppState>();
     CommandExecutor executor_;
     CommandDispatcher dispatcher_{executor_};
@@ -151,6 +172,12 @@ int run(int argc, char** argv) {
 
     const std::string reason = quit.wait();
     program.shut_down(reason);
+    if (program.restart_after_quit()) {
+        // The same program with the same arguments; the instance lock is
+        // released on exec, so the new image takes it again.
+        ::execv("/proc/self/exe", argv);
+        fmt::print(stderr, "Vostrel could not restart itself: start it again.\n");
+    }
     return 0;
 }
 

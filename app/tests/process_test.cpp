@@ -184,6 +184,37 @@ TEST_F(ProgramProcess, ServesWindowsOverHttpAndWebSocketThenQuitsCleanlyOnSigter
     window.send({{"id", 7}, {"cmd", "get_status"}, {"args", json::object()}});
     EXPECT_EQ(window.receive(), (json{{"id", 7}, {"error", "Command get_status not found"}}));
 
+    // Shell operations: the window's grant first, then whether a page server can do it.
+    const struct {
+        json op;
+        json args;
+        json answer;
+    } operations[] = {
+        {"application.program_version", json::object(), {{"result", "0.5.76"}}},
+        {"menus.new", json::object(), {{"error", "menus.new isn't available in a browser window."}}},
+        {"opener.open_url", {{"url", "file:///etc/passwd"}}, nullptr},
+        {"opener.open_url", {{"url", "https://example.com/"}},
+         {{"error", "There is no desktop to open https://example.com/ on: open it in your browser."}}},
+        {"nonsense", json::object(), nullptr},
+    };
+    int id = 100;
+    for (const auto& row : operations) {
+        window.send({{"id", ++id}, {"op", row.op}, {"args", row.args}});
+        const json answer = window.receive();
+        EXPECT_EQ(answer.at("id"), id);
+        if (row.answer.is_null()) {
+            EXPECT_TRUE(answer.contains("error")) << row.op << ": " << answer;
+        } else {
+            json expected = row.answer;
+            expected["id"] = id;
+            EXPECT_EQ(answer, expected) << row.op;
+        }
+    }
+    // A page event the table allows goes to every window; one it doesn't is dropped.
+    window.send({{"emit", "not-an-allowed-event"}, {"payload", 1}});
+    window.send({{"emit", "navigate"}, {"payload", {{"to", "journal"}}}});
+    EXPECT_EQ(window.receive(), (json{{"event", "navigate"}, {"payload", {{"to", "journal"}}}}));
+
     program->signal(SIGTERM);
     EXPECT_EQ(program->wait_for_exit(), 0) << program->output();
     EXPECT_FALSE(fs::exists(marker())) << "a clean quit removes the crash marker";
