@@ -3,15 +3,13 @@
 #include <unistd.h>
 
 #include <charconv>
-#include <limits>
 #include <mutex>
 #include <system_error>
 
 #include "app/fault.hpp"
 #include "core/clock.hpp"
 #include "core/durable_file.hpp"
-#include "core/json_reader.hpp"
-#include "core/json_writer.hpp"
+#include "core/json_schema.hpp"
 #include "core/text_utf8.hpp"
 
 namespace vostrel::app {
@@ -95,52 +93,45 @@ void install_crash_hooks(const std::filesystem::path& crash_folder) {
 
 }  // namespace
 
-std::string running_json(const RunningRecord& record) {
-    json::Writer writer(json::Style::compact);
-    writer.begin_object();
-    writer.key("version");
-    writer.string(record.version);
-    writer.key("started_ms");
-    writer.unsigned_integer(record.started_ms);
-    writer.key("pid");
-    writer.unsigned_integer(record.pid);
-    writer.end_object();
-    return writer.take();
-}
+}  // namespace vostrel::app
+
+namespace vostrel::json {
+
+template <>
+struct Schema<app::RunningRecord> {
+    static constexpr std::string_view name = "Running";
+    static constexpr auto fields = std::tuple{
+        required("version", &app::RunningRecord::version),
+        required("started_ms", &app::RunningRecord::started_ms),
+        required("pid", &app::RunningRecord::pid),
+    };
+};
+
+template <>
+struct Schema<app::UnexpectedRecord> {
+    static constexpr std::string_view name = "Unexpected";
+    static constexpr auto fields = std::tuple{
+        required("version", &app::UnexpectedRecord::version),
+        required("started_ms", &app::UnexpectedRecord::started_ms),
+        required("found_ms", &app::UnexpectedRecord::found_ms),
+        field("panic", &app::UnexpectedRecord::panic),
+    };
+};
+
+}  // namespace vostrel::json
+
+namespace vostrel::app {
+
+std::string running_json(const RunningRecord& record) { return json::write_text(record, json::Style::compact); }
 
 std::string unexpected_json(const UnexpectedRecord& record) {
-    json::Writer writer(json::Style::compact);
-    writer.begin_object();
-    writer.key("version");
-    writer.string(record.version);
-    writer.key("started_ms");
-    writer.unsigned_integer(record.started_ms);
-    writer.key("found_ms");
-    writer.unsigned_integer(record.found_ms);
-    writer.key("panic");
-    if (record.panic) {
-        writer.string(*record.panic);
-    } else {
-        writer.null();
-    }
-    writer.end_object();
-    return writer.take();
+    return json::write_text(record, json::Style::compact);
 }
 
 std::optional<RunningRecord> read_running_record(std::string_view text) {
-    const auto value = json::parse_json(text);
-    if (!value || !value->is_object()) return std::nullopt;
-    const auto version = value->find("version");
-    const auto started_ms = value->find("started_ms");
-    const auto pid = value->find("pid");
-    if (version == value->end() || !version->is_string()) return std::nullopt;
-    if (started_ms == value->end() || !started_ms->is_number_unsigned()) return std::nullopt;
-    if (pid == value->end() || !pid->is_number_unsigned() ||
-        pid->get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max()) {
-        return std::nullopt;
-    }
-    return RunningRecord{version->get<std::string>(), started_ms->get<std::uint64_t>(),
-                         static_cast<std::uint32_t>(pid->get<std::uint64_t>())};
+    auto record = json::read_text<RunningRecord>(text);
+    if (!record) return std::nullopt;
+    return std::move(*record);
 }
 
 std::optional<std::string> panic_of_run(std::string_view report, std::uint64_t started_ms) {

@@ -37,13 +37,6 @@ const AssetTableData& fixture_assets();
 namespace vostrel::app {
 namespace {
 
-namespace fs = std::filesystem;
-namespace net = boost::asio;
-namespace beast = boost::beast;
-namespace http = beast::http;
-namespace websocket = beast::websocket;
-using tcp = net::ip::tcp;
-using nlohmann::json;
 using namespace page_client;
 
 const fs::path kFixtureFolder = fs::path(__FILE__).parent_path() / "fixtures" / "assets";
