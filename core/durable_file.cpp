@@ -1,5 +1,7 @@
 #include "core/durable_file.hpp"
 
+#include <fmt/format.h>
+
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -87,7 +89,8 @@ Result<std::pair<std::filesystem::path, Descriptor>> create_temp(
     constexpr int attempts = 8;
     for (int i = 0; i < attempts; ++i) {
         auto temp = target;
-        temp += "." + crypto::hex_encode(crypto::random_bytes(6)) + ".tmp";
+        // fmt rather than string concatenation: GCC 12 warns falsely (-Wrestrict) on the latter.
+        temp += fmt::format(".{}.tmp", crypto::hex_encode(crypto::random_bytes(6)));
         int fd;
         do {
             fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);

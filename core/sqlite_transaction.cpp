@@ -1,5 +1,7 @@
 #include "core/sqlite_transaction.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cctype>
 #include <utility>
@@ -55,10 +57,9 @@ Result<void> Transaction::rollback() {
 
 Result<Savepoint> Savepoint::begin(Connection& db, std::string_view name) {
     if (!is_identifier(name)) {
-        return fail("\"" + std::string(name) +
-                    "\" cannot name a savepoint: use letters, digits and '_' only.");
+        return fail(fmt::format("\"{}\" cannot name a savepoint: use letters, digits and '_' only.", name));
     }
-    std::string quoted = "\"" + std::string(name) + "\"";
+    std::string quoted = fmt::format("\"{}\"", name);
     if (auto begun = db.exec("SAVEPOINT " + quoted + ";"); !begun) {
         return std::unexpected(begun.error());
     }
