@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "app/command_catalogue.hpp"
-#include "app/fault.hpp"
+#include "core/fault.hpp"
 #include "core/log.hpp"
 
 namespace vostrel::app {

@@ -3,7 +3,7 @@
 #include <exception>
 #include <utility>
 
-#include "app/fault.hpp"
+#include "core/fault.hpp"
 #include "core/log.hpp"
 
 namespace vostrel::app {

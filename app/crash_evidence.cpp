@@ -6,7 +6,7 @@
 #include <mutex>
 #include <system_error>
 
-#include "app/fault.hpp"
+#include "core/fault.hpp"
 #include "core/clock.hpp"
 #include "core/durable_file.hpp"
 #include "core/json_schema.hpp"

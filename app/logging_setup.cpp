@@ -5,7 +5,7 @@
 #include <system_error>
 #include <utility>
 
-#include "app/fault.hpp"
+#include "core/fault.hpp"
 #include "core/clock.hpp"
 #include "core/log.hpp"
 #include "core/log_dispatcher.hpp"

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/fault.hpp"
+#include "core/fault.hpp"
 #include "core/command_args.hpp"
 #include "core/log.hpp"
 

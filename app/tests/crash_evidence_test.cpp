@@ -11,8 +11,8 @@
 
 #include <fmt/format.h>
 
-#include "app/fault.hpp"
-#include "app/tests/child_process.hpp"
+#include "core/fault.hpp"
+#include "core/tests/child_process.hpp"
 #include "core/clock.hpp"
 
 namespace vostrel::app {

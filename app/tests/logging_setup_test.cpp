@@ -9,8 +9,8 @@
 #include <string>
 
 #include "app/crash_evidence.hpp"
-#include "app/fault.hpp"
-#include "app/tests/child_process.hpp"
+#include "core/fault.hpp"
+#include "core/tests/child_process.hpp"
 #include "core/clock.hpp"
 #include "core/log.hpp"
 #include "core/log_file_sink.hpp"

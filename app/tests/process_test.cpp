@@ -15,8 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/tests/child_process.hpp"
 #include "app/tests/page_client.hpp"
+#include "core/tests/child_process.hpp"
 
 extern char** environ;
 

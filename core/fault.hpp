@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace vostrel::app {
+namespace vostrel {
 
 struct FaultInfo {
     std::int64_t time_ms = 0;  // Unix milliseconds
@@ -61,4 +61,4 @@ void set_thread_name(std::string_view name);
 // "unnamed" for any other.
 std::string current_thread_name();
 
-}  // namespace vostrel::app
+}  // namespace vostrel

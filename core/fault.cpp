@@ -1,4 +1,4 @@
-#include "app/fault.hpp"
+#include "core/fault.hpp"
 
 #include <cxxabi.h>
 #include <execinfo.h>
@@ -26,7 +26,7 @@
 
 #include "core/clock.hpp"
 
-namespace vostrel::app {
+namespace vostrel {
 namespace {
 
 // ---- Thread names ----------------------------------------------------------
@@ -314,4 +314,4 @@ std::string current_thread_name() {
     return std::string(thread_name_view());
 }
 
-}  // namespace vostrel::app
+}  // namespace vostrel

@@ -1,4 +1,4 @@
-#include "app/fault.hpp"
+#include "core/fault.hpp"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -18,10 +18,10 @@
 
 #include <fmt/format.h>
 
-#include "app/tests/child_process.hpp"
+#include "core/tests/child_process.hpp"
 #include "core/clock.hpp"
 
-namespace vostrel::app {
+namespace vostrel {
 namespace {
 
 using testing::read_text;
@@ -255,4 +255,4 @@ TEST(ThreadName, NamedUnnamedAndMainThreads) {
 }
 
 }  // namespace
-}  // namespace vostrel::app
+}  // namespace vostrel
