@@ -86,7 +86,7 @@ void run_fault_hooks(const FaultInfo& info) {
 // Source paths relative to the repository: this file's own path shows the root.
 std::string_view source_path(std::string_view file) {
     constexpr std::string_view self = __FILE__;
-    constexpr std::string_view self_in_repository = "app/fault.cpp";
+    constexpr std::string_view self_in_repository = "core/fault.cpp";
     if (self.ends_with(self_in_repository)) {
         const auto root = self.substr(0, self.size() - self_in_repository.size());
         if (!root.empty() && file.starts_with(root)) file.remove_prefix(root.size());

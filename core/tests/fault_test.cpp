@@ -160,7 +160,7 @@ TEST(Fault, RunsTheHookChainNewestFirstThenThrowsFault) {
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "second installed");
     EXPECT_EQ(lines[1], "first installed");
-    EXPECT_TRUE(lines[2].starts_with("caught: app/tests/fault_test.cpp:")) << lines[2];
+    EXPECT_TRUE(lines[2].starts_with("caught: core/tests/fault_test.cpp:")) << lines[2];
     EXPECT_TRUE(lines[2].ends_with(": ticket missing")) << lines[2];
     const std::string description = lines[2].substr(std::string_view("caught: ").size());
     expect_report(read_text(report), "main", description, started);
@@ -180,7 +180,7 @@ TEST(Fault, DescriptionNamesTheCallersSourceLine) {
         }
     });
     ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_TRUE(read_text(seen).starts_with(fmt::format("app/tests/fault_test.cpp:{}:", expected_line)))
+    EXPECT_TRUE(read_text(seen).starts_with(fmt::format("core/tests/fault_test.cpp:{}:", expected_line)))
         << read_text(seen);
 }
 
