@@ -10,6 +10,8 @@
 
 #include <fmt/format.h>
 
+#include "agents/tasks/ready.hpp"
+#include "agents/tasks/supervisor.hpp"
 #include "app/app_state.hpp"
 #include "app/command_dispatcher.hpp"
 #include "app/command_executor.hpp"
@@ -24,6 +26,7 @@
 #include "app/shell_operations.hpp"
 #include "app/single_instance.hpp"
 #include "app/window_opener.hpp"
+#include "core/clock.hpp"
 #include "core/log.hpp"
 
 namespace vostrel::app {
@@ -75,6 +78,8 @@ public:
         if (!pages) return std::unexpected(pages.error());
         pages_ = std::move(*pages);
 
+        // The application state exists from here on: tasks that wait for it may go.
+        tasks::mark_ready();
         log::info(kTarget, "Kestrow Vostrel {} started", VOSTREL_VERSION);
         show_main_window();
 
@@ -97,6 +102,7 @@ public:
         instance_.reset();
         if (pages_) pages_->stop();
         executor_.stop();
+        supervisor_.stop_all();
         remove_running_marker();
     }
 
@@ -117,6 +123,10 @@ private:
                              }
                          }};
     std::shared_ptr<AppState> state_ = std::make_shared<AppState>();
+    const time::SystemWallClock wall_clock_;
+    const time::SystemMonotonicClock monotonic_clock_;
+    tasks::HealthTable task_health_;
+    tasks::Supervisor supervisor_{task_health_, {wall_clock_, monotonic_clock_}};
     CommandExecutor executor_;
     CommandDispatcher dispatcher_{executor_};
     CommandGate gate_{dispatcher_.sink()};
