@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "agents/history/history_store.hpp"
+#include "agents/settings/settings_save.hpp"
 #include "core/recovering_mutex.hpp"
 
 namespace vostrel::app {
@@ -18,13 +20,22 @@ namespace vostrel::app {
 using TextCell = RecoveringMutex<std::optional<std::string>>;
 
 struct AppState {
-    std::filesystem::path data_dir;
+    AppState(std::filesystem::path folder, history::SharedHistoryStore records, settings::Settings loaded)
+        : data_dir(std::move(folder)),
+          history(std::move(records)),
+          settings(settings::make_settings_cell(std::move(loaded))) {}
+
+    const std::filesystem::path data_dir;
     // The error the bridge task leaves when its server cannot run; empty at start.
     std::shared_ptr<TextCell> bridge_error = std::make_shared<TextCell>();
     // The port the bridge server really listens on; 0 until it is bound.
     std::shared_ptr<std::atomic<std::uint16_t>> bound_port = std::make_shared<std::atomic<std::uint16_t>>(0);
+    // The one connection to "history.db".
+    const history::SharedHistoryStore history;
     // The latest progress line of a brief being written; empty at start.
     std::shared_ptr<TextCell> brief_progress = std::make_shared<TextCell>();
+    // The settings the program runs with; taken through settings::lock_settings.
+    settings::SettingsCell settings;
     // Claimed with an exchange, so only the caller that turned it on holds it.
     std::atomic<bool> brief_running = false;
 };

@@ -12,6 +12,10 @@
 
 #include "agents/tasks/ready.hpp"
 #include "agents/tasks/supervisor.hpp"
+#include "agents/history/log_sink.hpp"
+#include "agents/history/startup.hpp"
+#include "agents/secrets/secret_store.hpp"
+#include "agents/settings/settings_reset_store.hpp"
 #include "app/app_state.hpp"
 #include "app/command_dispatcher.hpp"
 #include "app/command_executor.hpp"
@@ -23,6 +27,8 @@
 #include "app/page_server.hpp"
 #include "app/program_commands.hpp"
 #include "app/quit.hpp"
+#include "app/settings_commands.hpp"
+#include "app/settings_intake.hpp"
 #include "app/shell_operations.hpp"
 #include "app/single_instance.hpp"
 #include "app/window_opener.hpp"
@@ -49,17 +55,28 @@ int failed_start(std::string_view message) {
 class RunningProgram {
 public:
     RunningProgram(const CommandLine& line, std::filesystem::path data_dir, QuitRequest& quit)
-        : line_(line), desktop_(detect_desktop(line.headless)), quit_(quit) {
-        state_->data_dir = std::move(data_dir);
-    }
+        : line_(line), data_dir_(std::move(data_dir)), desktop_(detect_desktop(line.headless)), quit_(quit) {}
 
     // The start-up sequence of the parts that exist in this program.
     Result<void> set_up() {
-        const auto& data_dir = state_->data_dir;
-        // The in-app log's receiver belongs to the log sink thread that stores the
-        // entries; until there is one it is dropped, and entries are discarded.
-        set_up_logging(data_dir);
+        const auto& data_dir = data_dir_;
+        auto in_app_log = set_up_logging(data_dir);
         set_up_crash_evidence(data_dir);
+
+        auto secrets = secrets::open_secret_store(data_dir);
+        if (!secrets) return std::unexpected(secrets.error());
+        secrets_.emplace(std::move(*secrets));
+
+        auto loaded = take_in_settings(data_dir, secrets_->store, time::now_ms());
+        if (!loaded) return std::unexpected(loaded.error());
+
+        auto history = history::open_history_at_start(data_dir, time::now_ms());
+        if (!history) return std::unexpected(history.error());
+
+        if (loaded->reset) settings::record_settings_reset(**history, *loaded->reset);
+
+        state_ = std::make_shared<AppState>(data_dir, std::move(*history), std::move(loaded->settings));
+        register_settings_commands(dispatcher_, state_);
 
         register_program_commands(dispatcher_, ProgramServices{quit_});
 
@@ -80,6 +97,12 @@ public:
 
         // The application state exists from here on: tasks that wait for it may go.
         tasks::mark_ready();
+        if (in_app_log) {
+            log_sink_.emplace(std::move(*in_app_log), state_->history,
+                              [this](const nlohmann::ordered_json& entry) {
+                                  if (pages_) pages_->emit(history::kLogEvent, nlohmann::json(entry));
+                              });
+        }
         log::info(kTarget, "Kestrow Vostrel {} started", VOSTREL_VERSION);
         show_main_window();
 
@@ -100,6 +123,7 @@ public:
     void shut_down(std::string_view reason) {
         log::info(kTarget, "quitting: {}", reason);
         instance_.reset();
+        log_sink_.reset();
         if (pages_) pages_->stop();
         executor_.stop();
         supervisor_.stop_all();
@@ -110,6 +134,7 @@ private:
     void show_main_window() { open_window_address(desktop_, "main", pages_->main_url()); }
 
     const CommandLine line_;
+    const std::filesystem::path data_dir_;
     const Desktop desktop_;
     QuitRequest& quit_;
     std::atomic<bool> restart_after_quit_ = false;
@@ -122,7 +147,8 @@ private:
                                  pages_->emit_to(label, event, payload);
                              }
                          }};
-    std::shared_ptr<AppState> state_ = std::make_shared<AppState>();
+    std::optional<secrets::OpenedSecretStore> secrets_;
+    std::shared_ptr<AppState> state_;
     const time::SystemWallClock wall_clock_;
     const time::SystemMonotonicClock monotonic_clock_;
     tasks::HealthTable task_health_;
@@ -131,6 +157,7 @@ private:
     CommandDispatcher dispatcher_{executor_};
     CommandGate gate_{dispatcher_.sink()};
     std::unique_ptr<PageServer> pages_;
+    std::optional<history::LogSinkThread> log_sink_;
     std::unique_ptr<InstanceListener> instance_;
 };
 

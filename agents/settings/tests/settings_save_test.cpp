@@ -1,0 +1,190 @@
+// The written form of the document, the save into the data folder, and the
+// settings lock.
+
+#include "agents/settings/settings_save.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "core/durable_file.hpp"
+#include "core/fault_points.hpp"
+#include "core/json_reader.hpp"
+#include "core/log.hpp"
+
+namespace vostrel::settings {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "vostrel-settings-XXXXXX").string();
+        path_ = ::mkdtemp(pattern.data());
+    }
+    ~TempDir() { fs::remove_all(path_); }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    return names;
+}
+
+TEST(SettingsText, WritesEveryTopLevelKeyButTheBridgeKeyInOrder) {
+    Settings settings = default_settings();
+    settings.api_key = "0123456789abcdef0123456789abcdef";
+    const std::string text = settings_text(settings);
+    EXPECT_EQ(text.find(settings.api_key), std::string::npos);
+    EXPECT_TRUE(text.starts_with("{\n  \"bridge_port\": 80,\n  \"bridge_host\": \"bridge.vostrel.internal\",\n"))
+        << text.substr(0, 80);
+    EXPECT_TRUE(text.ends_with("\n}")) << "no line break after the last brace";
+
+    const auto tree = json::parse_json_ordered(text);
+    ASSERT_TRUE(tree.has_value());
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : tree->items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{
+                        "bridge_port", "bridge_host", "vostrel_account", "magic", "limits", "provider",
+                        "ai_enabled", "brief", "news", "desk", "agents", "prefs", "companion", "indicators",
+                        "calendar", "terms_accepted_version", "terms_accepted_at_ms", "mobile", "trend", "notify"}));
+
+    // The written form reads back whole on both paths, the key left out.
+    settings.api_key.clear();
+    EXPECT_EQ(settings_from_text(text).value(), settings);
+    EXPECT_EQ(settings_from_value(*json::parse_json(text)).value(), settings);
+}
+
+TEST(SettingsText, WritesDecimalsInTheirShortestFixedForm) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    const std::vector<std::pair<double, std::string>> rows = {
+        {1.0, "1.0"},      {100.0, "100.0"},   {0.5, "0.5"},        {0.00001, "0.00001"},
+        {0.000001, "1e-6"}, {0.00015, "0.00015"}, {12.5, "12.5"},   {1e15, "1000000000000000.0"},
+        {1e16, "1e+16"},   {0.0, "0.0"},       {-0.0, "-0.0"},      {-2.25, "-2.25"},
+        {nan, "null"},     {infinity, "null"}, {-infinity, "null"},
+    };
+    for (const auto& [value, written] : rows) {
+        Settings settings = default_settings();
+        settings.limits.max_lots = value;
+        EXPECT_NE(settings_text(settings).find("\n    \"max_lots\": " + written + ",\n"), std::string::npos)
+            << written;
+    }
+}
+
+TEST(SettingsText, WritesTextWithMinimalEscapesAndListsOnTheirOwnLines) {
+    Settings settings = default_settings();
+    settings.vostrel_account = "q\"\\\n\x1f caf\xC3\xA9/";
+    settings.terms_accepted_at_ms = -5;
+    settings.mobile.price_alerts.clear();
+    std::string text = settings_text(settings);
+    EXPECT_NE(text.find(R"("vostrel_account": "q\"\\\n\u001f café/",)"), std::string::npos);
+    EXPECT_NE(text.find("\"terms_accepted_at_ms\": -5,"), std::string::npos);
+    EXPECT_EQ(text.find("price_alerts"), std::string::npos) << "an empty alert list is left out";
+    EXPECT_NE(text.find("\"sessions\": [],"), std::string::npos);
+
+    settings.mobile.price_alerts.push_back(PriceAlert{"a1", "EURUSD", true, 1.25, 7});
+    settings.limits.sessions.push_back(risk::Session{{1, 2}, "08:00", "17:00"});
+    text = settings_text(settings);
+    EXPECT_NE(text.find("\"price_alerts\": [\n      {\n        \"id\": \"a1\","), std::string::npos) << text;
+    EXPECT_NE(text.find("\"days\": [\n          1,\n          2\n        ],"), std::string::npos) << text;
+}
+
+TEST(SaveSettings, WritesTheWholeDocumentIntoAFolderItCreates) {
+    TempDir temp;
+    const fs::path folder = temp.path() / "nested" / "data";
+    Settings settings = default_settings();
+    settings.magic = 42;
+    ASSERT_TRUE(save_settings(settings, folder));
+    EXPECT_EQ(file::read_file(folder / "settings.json").value(), settings_text(settings));
+    struct stat info {};
+    ASSERT_EQ(::stat((folder / "settings.json").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    settings.magic = 43;
+    ASSERT_TRUE(save_settings(settings, folder));
+    EXPECT_EQ(settings_from_text(file::read_file(folder / "settings.json").value())->magic, 43);
+    EXPECT_EQ(names_in(folder), std::vector<std::string>{"settings.json"}) << "no temporary file is left";
+}
+
+TEST(SaveSettings, AFailedSaveReportsTheSystemErrorAndKeepsTheOldFile) {
+    TempDir temp;
+    Settings settings = default_settings();
+    ASSERT_TRUE(save_settings(settings, temp.path()));
+    const std::string before = file::read_file(temp.path() / "settings.json").value();
+
+    settings.magic = 99;
+    {
+        faults::ScopedArm fault(file::fault_after_temp_write);
+        EXPECT_FALSE(save_settings(settings, temp.path()));
+    }
+    EXPECT_EQ(file::read_file(temp.path() / "settings.json").value(), before);
+    EXPECT_EQ(names_in(temp.path()), std::vector<std::string>{"settings.json"});
+
+    std::ofstream(temp.path() / "plain-file") << "x";
+    const auto refused = save_settings(settings, temp.path() / "plain-file" / "data");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, "Not a directory (os error 20)");
+}
+
+struct CaptureSink : log::Sink {
+    std::mutex mutex;
+    std::vector<log::Record> records;
+    void write(const log::Record& record) override {
+        std::lock_guard lock(mutex);
+        records.push_back(record);
+    }
+    std::size_t count_containing(std::string_view text) {
+        std::lock_guard lock(mutex);
+        std::size_t found = 0;
+        for (const auto& record : records) found += record.message.find(text) != std::string::npos;
+        return found;
+    }
+};
+
+void fail_while_holding(SettingsCell& cell, std::int64_t magic) {
+    try {
+        auto settings = lock_settings(cell);
+        settings->magic = magic;
+        throw std::runtime_error("the task failed");
+    } catch (const std::runtime_error&) {
+    }
+}
+
+TEST(LockSettings, APoisonedLockIsRecoveredWithTheRecordAsTheFailedHolderLeftIt) {
+    auto capture = std::make_shared<CaptureSink>();
+    auto previous = log::install_sink(capture);
+    SettingsCell cell = make_settings_cell(default_settings());
+
+    fail_while_holding(cell, 1);
+    EXPECT_EQ(lock_settings(cell)->magic, 1);
+    fail_while_holding(cell, 2);
+    EXPECT_EQ(lock_settings(cell)->magic, 2);
+    EXPECT_EQ(lock_settings(cell)->magic, 2) << "a clean release leaves nothing to recover";
+    log::install_sink(previous);
+
+    EXPECT_EQ(capture->count_containing("recovered a lock that a panic left poisoned: Mutex<Settings> at "), 1u);
+    std::uint32_t count = 0;
+    for (const auto& entry : recovered_locks()) {
+        if (entry.identity == cell.identity()) count = entry.count;
+    }
+    EXPECT_EQ(count, 2u);
+}
+
+}  // namespace
+}  // namespace vostrel::settings
