@@ -1,150 +1,46 @@
 // The real program, started as a process with a temporary data folder: what
 // a trader, a script or a second start sees from outside.
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <mutex>
-#include <thread>
 
 #include <gtest/gtest.h>
 
-#include "app/tests/page_client.hpp"
+#include "app/tests/program_process.hpp"
 #include "core/tests/child_process.hpp"
-
-extern char** environ;
 
 namespace vostrel::app {
 namespace {
 
 using namespace page_client;
 using vostrel::testing::TempFolder;
-using std::chrono::steady_clock;
 
-std::uint16_t free_port() {
-    net::io_context io;
-    tcp::acceptor acceptor(io, tcp::endpoint(net::ip::address_v4::loopback(), 0));
-    return acceptor.local_endpoint().port();
+// The next message that is not a log line: the log sink tells every window
+// about new log entries whenever they come.
+json receive_skipping_log_events(Window& window) {
+    for (;;) {
+        json message = window.receive();
+        if (message.value("event", "") != "log-event") return message;
+    }
 }
-
-template <class Check>
-bool eventually(Check check, std::chrono::milliseconds patience = std::chrono::seconds(15)) {
-    const auto until = steady_clock::now() + patience;
-    while (steady_clock::now() < until) {
-        if (check()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return check();
-}
-
-// One run of vostrel, its standard output and error collected as it goes.
-class Program {
-public:
-    Program(const fs::path& data_dir, std::uint16_t port) {
-        int pipe_fds[2];
-        if (::pipe2(pipe_fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
-        posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 2);
-        const std::string dir = data_dir.string();
-        const std::string port_text = std::to_string(port);
-        const char* argv[] = {VOSTREL_BINARY, "--headless", "--data-dir", dir.c_str(), "--page-port",
-                              port_text.c_str(), nullptr};
-        const int spawned = posix_spawn(&pid_, VOSTREL_BINARY, &actions, nullptr, const_cast<char* const*>(argv),
-                                        environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(pipe_fds[1]);
-        if (spawned != 0) throw std::runtime_error("spawn");
-        reader_ = std::jthread([this, fd = pipe_fds[0]] {
-            char buffer[4096];
-            for (;;) {
-                const auto got = ::read(fd, buffer, sizeof buffer);
-                if (got <= 0) break;
-                std::lock_guard lock(mutex_);
-                output_.append(buffer, static_cast<std::size_t>(got));
-            }
-            ::close(fd);
-        });
-    }
-
-    ~Program() {
-        if (!exit_status_) {
-            ::kill(pid_, SIGKILL);
-            wait_for_exit();
-        }
-    }
-
-    void signal(int number) { ::kill(pid_, number); }
-    pid_t pid() const { return pid_; }
-
-    // The exit status, or -signal when a signal ended it; nullopt while it runs on.
-    std::optional<int> wait_for_exit(std::chrono::milliseconds patience = std::chrono::seconds(15)) {
-        eventually([&] {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-            }
-            return exit_status_.has_value();
-        }, patience);
-        if (exit_status_ && reader_.joinable()) reader_.join();
-        return exit_status_;
-    }
-
-    std::string output() const {
-        std::lock_guard lock(mutex_);
-        return output_;
-    }
-
-private:
-    pid_t pid_ = 0;
-    std::optional<int> exit_status_;
-    mutable std::mutex mutex_;
-    std::string output_;
-    std::jthread reader_;
-};
 
 class ProgramProcess : public ::testing::Test {
 protected:
-    fs::path runtime_file() const { return data.path() / "runtime" / "page-server.json"; }
     fs::path marker() const { return data.path() / "crash" / "running.json"; }
-
-    json runtime() const { return json::parse(read_text(runtime_file())); }
+    json runtime() const { return json::parse(read_text(runtime_file(data.path()))); }
 
     std::unique_ptr<Program> start() {
-        auto program = std::make_unique<Program>(data.path(), port);
-        // A killed run leaves its runtime file behind: wait for this run's own.
-        EXPECT_TRUE(eventually([&] {
-            if (!fs::exists(runtime_file())) return false;
-            const json file = json::parse(read_text(runtime_file()), nullptr, false);
-            return file.is_object() && file.value("pid", 0) == program->pid();
-        })) << program->output();
+        auto program = start_serving(data.path());
+        port = program->port();
         return program;
     }
-
-    // Exchanges a window's launch code for its secret.
-    std::string secret_for(const std::string& code) {
-        const auto answer = http_call(port, http::verb::post, "/launch", {{"Content-Type", "application/json"}},
-                                      json{{"code", code}}.dump());
-        EXPECT_EQ(answer.result(), http::status::ok) << answer.body();
-        return json::parse(answer.body()).at("secret").get<std::string>();
-    }
-
-    http::response<http::string_body> ipc(std::string_view command, const std::string& secret,
-                                          std::string body = "{}") {
-        return http_call(port, http::verb::post, "/ipc/" + std::string(command),
-                         {{"Authorization", "Bearer " + secret}, {"Content-Type", "application/json"}},
-                         std::move(body));
+    std::string secret_for(const std::string& code) { return page_client::secret_for(port, code); }
+    http::response<http::string_body> ipc(std::string_view command, const std::string& secret) {
+        return page_client::ipc(port, command, secret);
     }
 
     TempFolder data;
-    std::uint16_t port = free_port();
+    std::uint16_t port = 0;
 };
 
 TEST_F(ProgramProcess, ServesWindowsOverHttpAndWebSocketThenQuitsCleanlyOnSigterm) {
@@ -153,7 +49,7 @@ TEST_F(ProgramProcess, ServesWindowsOverHttpAndWebSocketThenQuitsCleanlyOnSigter
         << "the main address is printed";
 
     struct stat info{};
-    ASSERT_EQ(::stat(runtime_file().c_str(), &info), 0);
+    ASSERT_EQ(::stat(runtime_file(data.path()).c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     ASSERT_EQ(::stat(data.path().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
@@ -180,9 +76,9 @@ TEST_F(ProgramProcess, ServesWindowsOverHttpAndWebSocketThenQuitsCleanlyOnSigter
     // Over the WebSocket.
     Window window(port, "http://127.0.0.1:" + std::to_string(port));
     window.send({{"secret", main_secret}});
-    EXPECT_EQ(window.receive(), (json{{"welcome", {{"label", "main"}, {"version", "0.5.76"}}}}));
+    EXPECT_EQ(receive_skipping_log_events(window), (json{{"welcome", {{"label", "main"}, {"version", "0.5.76"}}}}));
     window.send({{"id", 7}, {"cmd", "get_status"}, {"args", json::object()}});
-    EXPECT_EQ(window.receive(), (json{{"id", 7}, {"error", "Command get_status not found"}}));
+    EXPECT_EQ(receive_skipping_log_events(window), (json{{"id", 7}, {"error", "Command get_status not found"}}));
 
     // Shell operations: the window's grant first, then whether a page server can do it.
     const struct {
@@ -200,7 +96,7 @@ TEST_F(ProgramProcess, ServesWindowsOverHttpAndWebSocketThenQuitsCleanlyOnSigter
     int id = 100;
     for (const auto& row : operations) {
         window.send({{"id", ++id}, {"op", row.op}, {"args", row.args}});
-        const json answer = window.receive();
+        const json answer = receive_skipping_log_events(window);
         EXPECT_EQ(answer.at("id"), id);
         if (row.answer.is_null()) {
             EXPECT_TRUE(answer.contains("error")) << row.op << ": " << answer;
@@ -213,12 +109,12 @@ TEST_F(ProgramProcess, ServesWindowsOverHttpAndWebSocketThenQuitsCleanlyOnSigter
     // A page event the table allows goes to every window; one it doesn't is dropped.
     window.send({{"emit", "not-an-allowed-event"}, {"payload", 1}});
     window.send({{"emit", "navigate"}, {"payload", {{"to", "journal"}}}});
-    EXPECT_EQ(window.receive(), (json{{"event", "navigate"}, {"payload", {{"to", "journal"}}}}));
+    EXPECT_EQ(receive_skipping_log_events(window), (json{{"event", "navigate"}, {"payload", {{"to", "journal"}}}}));
 
     program->signal(SIGTERM);
     EXPECT_EQ(program->wait_for_exit(), 0) << program->output();
     EXPECT_FALSE(fs::exists(marker())) << "a clean quit removes the crash marker";
-    EXPECT_FALSE(fs::exists(runtime_file()));
+    EXPECT_FALSE(fs::exists(runtime_file(data.path())));
     EXPECT_NE(program->output().find("quitting: received SIGTERM"), std::string::npos) << program->output();
     EXPECT_EQ(program->output().find(main_secret), std::string::npos) << "the window secret is never printed";
 }
@@ -278,8 +174,8 @@ TEST_F(ProgramProcess, ASecondStartAsksTheFirstToShowItsWindowAndTouchesNothing)
 
 TEST_F(ProgramProcess, APageServerThatCannotListenEndsTheStartWithStatus101) {
     net::io_context io;
-    tcp::acceptor taken(io, tcp::endpoint(net::ip::address_v4::loopback(), port));
-    Program program(data.path(), port);
+    tcp::acceptor taken(io, tcp::endpoint(net::ip::address_v4::loopback(), 0));
+    Program program(data.path(), taken.local_endpoint().port());
     EXPECT_EQ(program.wait_for_exit(), 101) << program.output();
     EXPECT_NE(program.output().find("Failed to setup app: "), std::string::npos) << program.output();
     EXPECT_TRUE(fs::exists(marker())) << "the marker stays so the next start reports this run";
