@@ -70,6 +70,22 @@ TEST(SettingsText, WritesEveryTopLevelKeyButTheBridgeKeyInOrder) {
     EXPECT_EQ(settings_from_value(*json::parse_json(text)).value(), settings);
 }
 
+TEST(SettingsText, EveryWrittenDocumentReadsBackToTheSameRecordAndText) {
+    Settings changed = default_settings();
+    changed.bridge_port = 8080;
+    changed.magic = -5;
+    changed.limits.max_lots = 0.1;
+    changed.ai_enabled = true;
+    changed.terms_accepted_at_ms = 1'700'000'000'000;
+    for (const Settings& settings : {default_settings(), changed}) {
+        const std::string text = settings_text(settings);
+        const auto read = settings_from_text(text);
+        ASSERT_TRUE(read.has_value()) << read.error().message;
+        EXPECT_TRUE(*read == settings) << "every section reads back as written";
+        EXPECT_EQ(settings_text(*read), text);
+    }
+}
+
 TEST(SettingsText, WritesDecimalsInTheirShortestFixedForm) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double infinity = std::numeric_limits<double>::infinity();
