@@ -14,6 +14,7 @@
 #include "agents/tasks/supervisor.hpp"
 #include "agents/history/log_sink.hpp"
 #include "agents/history/startup.hpp"
+#include "agents/net/http_client.hpp"
 #include "agents/secrets/secret_store.hpp"
 #include "agents/settings/settings_reset_store.hpp"
 #include "app/app_state.hpp"
@@ -62,6 +63,10 @@ public:
         const auto& data_dir = data_dir_;
         auto in_app_log = set_up_logging(data_dir);
         set_up_crash_evidence(data_dir);
+
+        // Before any task can reach outside: the HTTP library's one-time set-up and
+        // the warning when loopback exceptions are configured.
+        net::prepare_outbound_calls();
 
         auto secrets = secrets::open_secret_store(data_dir);
         if (!secrets) return std::unexpected(secrets.error());
