@@ -166,6 +166,8 @@ Result<std::unique_ptr<PageServer>> PageServer::start(PageServerOptions options)
     context.on_command = std::move(options.on_command);
     context.on_page_event = std::move(options.on_page_event);
     context.on_shell_operation = std::move(options.on_shell_operation);
+    context.on_window_opened = std::move(options.on_window_opened);
+    context.on_window_closed = std::move(options.on_window_closed);
 
     const auto runtime_for = [port = context.port, data_dir = impl->data_dir](const LaunchCodes& codes) {
         return PageServerRuntime{static_cast<std::int64_t>(::getpid()), port,

@@ -33,6 +33,11 @@ using PageEventHandler =
 using ShellOperationHandler = std::function<Result<nlohmann::json>(
     const std::string& label, std::string_view module, std::string_view operation, const nlohmann::json& args)>;
 
+// A window's page connected with a valid key, or its connection ended. Called
+// on an I/O thread while the server runs (never once it is stopping): it
+// must return quickly and must not emit.
+using WindowPresenceHandler = std::function<void(const std::string& label)>;
+
 struct PageServerOptions {
     std::filesystem::path data_dir;         // runtime/page-server.json is kept here
     std::uint16_t port = kDefaultPagePort;  // 0 lets the system pick one
@@ -41,6 +46,8 @@ struct PageServerOptions {
     CommandSink on_command;
     PageEventHandler on_page_event;
     ShellOperationHandler on_shell_operation;
+    WindowPresenceHandler on_window_opened;
+    WindowPresenceHandler on_window_closed;
     std::size_t io_threads = 1;
 };
 

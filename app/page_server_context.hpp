@@ -93,6 +93,8 @@ struct ServerContext {
     CommandSink on_command;
     PageEventHandler on_page_event;
     ShellOperationHandler on_shell_operation;
+    WindowPresenceHandler on_window_opened;
+    WindowPresenceHandler on_window_closed;
     SessionRegistry sessions;
     std::shared_ptr<Liveness> liveness = std::make_shared<Liveness>();
 };

@@ -106,6 +106,8 @@ void WsSession::greet(std::string_view text) {
     label_ = std::move(label);
     log::info(kLogTarget, "the {} window connected", *label_);
     send(std::make_shared<const std::string>(welcome_message(*label_, context_->version)));
+    announced_ = true;
+    announce(context_->on_window_opened);
 }
 
 void WsSession::handle(std::string_view text) {
@@ -246,7 +248,14 @@ void WsSession::finish() {
     // that failed) ends now rather than when the server stops.
     beast::error_code ignored;
     beast::get_lowest_layer(ws_).socket().close(ignored);
+    if (announced_) announce(context_->on_window_closed);
     context_->sessions.remove(id_);
+}
+
+void WsSession::announce(const WindowPresenceHandler& handler) {
+    if (!handler || !label_) return;
+    // Not once the server is stopping: the program is going, not the window.
+    context_->liveness->run_if_alive([&] { handler(*label_); });
 }
 
 }  // namespace vostrel::app::pages

@@ -49,6 +49,8 @@ private:
     // Closes once everything queued before it is written.
     void close_after_writes(websocket::close_reason reason);
     void finish();
+    // Tells the program that this window's page came or went.
+    void announce(const WindowPresenceHandler& handler);
 
     websocket::stream<beast::tcp_stream> ws_;
     std::shared_ptr<ServerContext> context_;
@@ -60,6 +62,7 @@ private:
     bool finished_ = false;
     std::optional<websocket::close_reason> close_reason_;
     std::optional<std::string> label_;  // set by a valid key
+    bool announced_ = false;            // the program heard that this window opened
     std::uint64_t id_ = 0;
 };
 
