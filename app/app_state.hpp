@@ -12,6 +12,7 @@
 #include <string>
 
 #include "agents/history/history_store.hpp"
+#include "engine/core/engine.hpp"
 #include "agents/settings/settings_save.hpp"
 #include "core/recovering_mutex.hpp"
 
@@ -20,12 +21,16 @@ namespace vostrel::app {
 using TextCell = RecoveringMutex<std::optional<std::string>>;
 
 struct AppState {
-    AppState(std::filesystem::path folder, history::SharedHistoryStore records, settings::Settings loaded)
+    AppState(std::filesystem::path folder, std::shared_ptr<engine::Engine> trading_engine,
+             history::SharedHistoryStore records, settings::Settings loaded)
         : data_dir(std::move(folder)),
+          engine(std::move(trading_engine)),
           history(std::move(records)),
           settings(settings::make_settings_cell(std::move(loaded))) {}
 
     const std::filesystem::path data_dir;
+    // The one trading engine.
+    const std::shared_ptr<engine::Engine> engine;
     // The error the bridge task leaves when its server cannot run; empty at start.
     std::shared_ptr<TextCell> bridge_error = std::make_shared<TextCell>();
     // The port the bridge server really listens on; 0 until it is bound.

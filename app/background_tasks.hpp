@@ -80,6 +80,8 @@ inline constexpr std::array<CatalogueEntry, 39> task_catalogue{{
 
 // The bodies the start-up hands over, each set before its start point.
 struct TaskBodies {
+    tasks::MakeWork metatrader_bridge;
+    tasks::MakeWork engine_events_to_screen;
     tasks::MakeWork tray_status;
     tasks::MakeWork auto_mode_watchdog;
 };
@@ -91,6 +93,8 @@ struct TaskRow {
 
 // The registration table: the tasks whose bodies exist, in start order.
 inline constexpr std::array registration_table{
+    TaskRow{"MetaTrader bridge", &TaskBodies::metatrader_bridge},
+    TaskRow{"Engine events to the screen", &TaskBodies::engine_events_to_screen},
     TaskRow{"tray status", &TaskBodies::tray_status},
     TaskRow{"auto mode watchdog", &TaskBodies::auto_mode_watchdog},
 };

@@ -1,6 +1,7 @@
 #include "app/program.hpp"
 
 #include <csignal>
+#include <mutex>
 #include <unistd.h>
 #include <cstdio>
 #include <memory>
@@ -11,6 +12,21 @@
 #include <fmt/format.h>
 
 #include "agents/tasks/ready.hpp"
+#include "agents/tasks/event_forwarder.hpp"
+#include "agents/tasks/watchdog.hpp"
+#include "app/autostart.hpp"
+#include "app/background_prefs.hpp"
+#include "app/background_tasks.hpp"
+#include "app/close_to_tray.hpp"
+#include "app/tray.hpp"
+#include "app/tray_notifier.hpp"
+#include "app/tray_status.hpp"
+#include "engine/bridge/bridge_task.hpp"
+#include "engine/core/bridge_link.hpp"
+#include "engine/core/ea_link.hpp"
+#include "engine/core/engine_event.hpp"
+#include "engine/core/trading_db.hpp"
+#include "engine/risk/risk_limits.hpp"
 #include "agents/tasks/supervisor.hpp"
 #include "agents/history/log_sink.hpp"
 #include "agents/history/startup.hpp"
@@ -51,6 +67,15 @@ int failed_start(std::string_view message) {
     return kExitFailedStart;
 }
 
+// What the tray shows of the engine. The day's equity and loss halt come
+// with the risk monitor's day tracker.
+TrayEngineView tray_engine_view(engine::Engine& trading_engine, settings::SettingsCell& settings) {
+    TrayEngineView view;
+    view.ea_online = engine::ea_online(trading_engine);
+    view.trading_halted = settings::lock_settings(settings)->limits.trading_halted;
+    return view;
+}
+
 // Everything that runs between the start and the quit. Members are destroyed
 // in reverse order: nothing is served any more before the commands stop.
 class RunningProgram {
@@ -74,42 +99,69 @@ public:
 
         auto loaded = take_in_settings(data_dir, secrets_->store, time::now_ms());
         if (!loaded) return std::unexpected(loaded.error());
+        const settings::Settings& taken = loaded->settings;
+
+        auto trading_db = engine::open_trading_db(data_dir);
+        if (!trading_db) {
+            log::error(kTarget, "{}", trading_db.error().message);
+            return std::unexpected(trading_db.error());
+        }
+        auto trading_engine = engine::make_engine({}, std::move(*trading_db), risk::limits_for_engine(taken.limits));
+        engine::set_heartbeat_account(*trading_engine, taken.vostrel_account);
+
+        // The windows' server stands where a desktop shell would: it exists before
+        // the rest, and holds every command at the gate until the start is done.
+        if (auto started = start_page_server(); !started) return started;
+
+        if (auto started = start_engine_tasks(trading_engine, taken); !started) return started;
 
         auto history = history::open_history_at_start(data_dir, time::now_ms());
         if (!history) return std::unexpected(history.error());
-
         if (loaded->reset) settings::record_settings_reset(**history, *loaded->reset);
 
-        state_ = std::make_shared<AppState>(data_dir, std::move(*history), std::move(loaded->settings));
+        state_ = std::make_shared<AppState>(data_dir, trading_engine, std::move(*history), std::move(loaded->settings));
+        state_->bridge_error = bridge_error_;
+        state_->bound_port = bound_port_;
         register_settings_commands(dispatcher_, state_);
-
         register_program_commands(dispatcher_, ProgramServices{quit_});
-
-        PageServerOptions options;
-        options.data_dir = data_dir;
-        options.port = line_.page_port.value_or(kDefaultPagePort);
-        options.on_command = gate_.sink();
-        options.on_page_event = [this](const std::string& label, const std::string& name, nlohmann::json payload) {
-            route_page_event(shell_, label, name, payload);
-        };
-        options.on_shell_operation = [this](const std::string& label, std::string_view module,
-                                            std::string_view operation, const nlohmann::json& args) {
-            return run_shell_operation(shell_, label, module, operation, args);
-        };
-        auto pages = PageServer::start(std::move(options));
-        if (!pages) return std::unexpected(pages.error());
-        pages_ = std::move(*pages);
+        register_background_prefs_commands(dispatcher_, *state_, *autostart_);
 
         // The application state exists from here on: tasks that wait for it may go.
         tasks::mark_ready();
         if (in_app_log) {
             log_sink_.emplace(std::move(*in_app_log), state_->history,
                               [this](const nlohmann::ordered_json& entry) {
-                                  if (pages_) pages_->emit(history::kLogEvent, nlohmann::json(entry));
+                                  pages_->emit(history::kLogEvent, nlohmann::json(entry));
                               });
         }
         log::info(kTarget, "Kestrow Vostrel {} started", VOSTREL_VERSION);
-        show_main_window();
+
+        set_up_tray();
+        const settings::AppPrefs prefs = settings::lock_settings(state_->settings)->prefs;
+        if (!keep_main_window_hidden_at_start(line_.minimized, prefs)) show_main_window();
+        close_to_tray_.emplace(CloseToTrayServices{state_->settings, data_dir, *notifier_, quit_, tray_ != nullptr});
+        {
+            // Pages may have connected while the start went on: tell it of them.
+            std::lock_guard lock(presence_mutex_);
+            close_to_tray_watch_ = &*close_to_tray_;
+            if (main_pages_ == 0 && main_page_left_early_) {
+                // The main page came and went during the start: it went away as the window closes.
+                close_to_tray_watch_->window_opened("main");
+                close_to_tray_watch_->window_closed("main");
+            }
+            for (int page = 0; page < main_pages_; ++page) close_to_tray_watch_->window_opened("main");
+        }
+
+        task_bodies_.tray_status = make_tray_status_work(
+            tray_, std::shared_ptr<settings::SettingsCell>(state_, &state_->settings),
+            [engine = state_->engine, state = state_] { return tray_engine_view(*engine, state->settings); });
+        auto watchdog = watchdog_inputs(state_, std::make_shared<tasks::WatchdogState>(), supervisor_);
+        task_bodies_.auto_mode_watchdog = tasks::watchdog_work(std::move(watchdog));
+        for (const StartPoint point : {StartPoint::after_ready, StartPoint::after_tray, StartPoint::companion,
+                                       StartPoint::alert_channels, StartPoint::after_companion_window,
+                                       StartPoint::after_usage_recorder}) {
+            if (auto started = start_background_tasks(point, task_bodies_, spawner()); !started) return started;
+        }
 
         auto listener = InstanceListener::start(data_dir, [this] { show_main_window(); });
         if (listener) {
@@ -127,6 +179,10 @@ public:
 
     void shut_down(std::string_view reason) {
         log::info(kTarget, "quitting: {}", reason);
+        {
+            std::lock_guard lock(presence_mutex_);
+            close_to_tray_watch_ = nullptr;
+        }
         instance_.reset();
         log_sink_.reset();
         if (pages_) pages_->stop();
@@ -137,6 +193,83 @@ public:
 
 private:
     void show_main_window() { open_window_address(desktop_, "main", pages_->main_url()); }
+
+    SpawnTask spawner() {
+        return [this](std::string name, tasks::MakeWork make_work) { supervisor_.spawn(std::move(name), std::move(make_work)); };
+    }
+
+    Result<void> start_page_server() {
+        PageServerOptions options;
+        options.data_dir = data_dir_;
+        options.port = line_.page_port.value_or(kDefaultPagePort);
+        options.on_command = gate_.sink();
+        options.on_page_event = [this](const std::string& label, const std::string& name, nlohmann::json payload) {
+            route_page_event(shell_, label, name, payload);
+        };
+        options.on_shell_operation = [this](const std::string& label, std::string_view module,
+                                            std::string_view operation, const nlohmann::json& args) {
+            return run_shell_operation(shell_, label, module, operation, args);
+        };
+        options.on_window_opened = [this](const std::string& label) {
+            std::lock_guard lock(presence_mutex_);
+            if (label == "main") ++main_pages_;
+            if (close_to_tray_watch_) close_to_tray_watch_->window_opened(label);
+        };
+        options.on_window_closed = [this](const std::string& label) {
+            std::lock_guard lock(presence_mutex_);
+            if (label == "main") --main_pages_;
+            if (close_to_tray_watch_) {
+                close_to_tray_watch_->window_closed(label);
+            } else if (label == "main" && main_pages_ == 0) {
+                main_page_left_early_ = true;
+            }
+        };
+        auto pages = PageServer::start(std::move(options));
+        if (!pages) return std::unexpected(pages.error());
+        pages_ = std::move(*pages);
+        return {};
+    }
+
+    // The tasks that start right after the engine: the bridge for the Expert
+    // Advisor and the engine's events to the pages.
+    Result<void> start_engine_tasks(const std::shared_ptr<engine::Engine>& trading_engine,
+                                    const settings::Settings& taken) {
+        bridge::BridgeTaskInputs bridge_inputs;
+        bridge_inputs.port = taken.bridge_port;
+        bridge_inputs.api_key = taken.api_key;
+        bridge_inputs.engine = std::make_shared<engine::EngineBridgeLink>(trading_engine);
+        bridge_inputs.error_text = bridge_error_;
+        bridge_inputs.listen_port = bound_port_;
+        bridge_inputs.wait_until_ready = [](std::stop_token stop) { return tasks::wait_until_ready(stop); };
+        bridge_inputs.shared = std::make_shared<bridge::BridgeShared>(std::make_shared<time::SystemWallClock>());
+        bridge_inputs.send_alert = [this](const bridge::BridgeAlert& alert) {
+            // The trade-alert path comes with the alerts; until then the desktop notice and the log.
+            if (notifier_) notifier_->notify(alert.title, alert.body);
+            log::error(kTarget, "{}: {}", alert.title, alert.body);
+        };
+        task_bodies_.metatrader_bridge = [bridge_inputs] {
+            return [bridge_inputs](std::stop_token stop) { bridge::bridge_server(stop, bridge_inputs); };
+        };
+        task_bodies_.engine_events_to_screen = tasks::event_forwarder_work<engine::EngineEvent>(
+            "Engine events to the screen", trading_engine->subscribe(), [this](const engine::EngineEvent& event) {
+                pages_->emit("engine-event", nlohmann::json(engine::engine_event_json(event)));
+            });
+        return start_background_tasks(StartPoint::after_engine, task_bodies_, spawner());
+    }
+
+    void set_up_tray() {
+        notifier_ = make_desktop_notifier(desktop_.available);
+        if (!desktop_.available) return;
+        auto actions = std::make_shared<TrayMenuActions>();
+        actions->open_main_window = [this] { show_main_window(); };
+        actions->quit = [this] { quit_from_tray(quit_); };
+        auto tray = create_tray(actions);
+        if (!tray) {
+            log::error(kTarget, "could not create the tray icon: {}", tray.error().message);
+            return;
+        }
+        tray_ = std::move(*tray);
+    }
 
     const CommandLine line_;
     const std::filesystem::path data_dir_;
@@ -153,7 +286,13 @@ private:
                              }
                          }};
     std::optional<secrets::OpenedSecretStore> secrets_;
+    std::shared_ptr<TextCell> bridge_error_ = std::make_shared<TextCell>();
+    std::shared_ptr<std::atomic<std::uint16_t>> bound_port_ = std::make_shared<std::atomic<std::uint16_t>>(0);
     std::shared_ptr<AppState> state_;
+    std::unique_ptr<XdgAutostart> autostart_ = XdgAutostart::for_this_program();
+    std::unique_ptr<Notifier> notifier_;
+    std::shared_ptr<Tray> tray_;
+    TaskBodies task_bodies_;
     const time::SystemWallClock wall_clock_;
     const time::SystemMonotonicClock monotonic_clock_;
     tasks::HealthTable task_health_;
@@ -162,6 +301,12 @@ private:
     CommandDispatcher dispatcher_{executor_};
     CommandGate gate_{dispatcher_.sink()};
     std::unique_ptr<PageServer> pages_;
+    // Set once the settings exist; the page server's threads read it.
+    std::optional<CloseToTray> close_to_tray_;
+    std::mutex presence_mutex_;  // the two below
+    int main_pages_ = 0;         // main-window pages connected now
+    bool main_page_left_early_ = false;
+    CloseToTray* close_to_tray_watch_ = nullptr;
     std::optional<history::LogSinkThread> log_sink_;
     std::unique_ptr<InstanceListener> instance_;
 };

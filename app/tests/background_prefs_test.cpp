@@ -256,7 +256,7 @@ TEST_F(FailingSave, AnUndoThatFailsTooSaysWhereStartAtLoginIsLeft) {
 
 // Through the dispatcher, as a page calls them.
 TEST_F(BackgroundPrefs, CommandsAnswerThroughTheDispatcher) {
-    AppState state(data.path(), nullptr, settings::default_settings());
+    AppState state(data.path(), nullptr, nullptr, settings::default_settings());
     FakeStartAtLogin facility;
     CommandExecutor executor;
     CommandDispatcher dispatcher(executor);

@@ -44,7 +44,8 @@ TEST(BackgroundTasks, TheRegistrationTableFollowsTheCatalogueOrder) {
         previous = index;
         registered.push_back(row.name);
     }
-    EXPECT_EQ(registered, (std::vector<std::string_view>{"tray status", "auto mode watchdog"}));
+    EXPECT_EQ(registered, (std::vector<std::string_view>{"MetaTrader bridge", "Engine events to the screen",
+                                                         "tray status", "auto mode watchdog"}));
 }
 
 class BackgroundTaskStart : public ::testing::Test {
@@ -59,13 +60,13 @@ protected:
         };
     }
 
-    TaskBodies bodies{a_body(), a_body()};
+    TaskBodies bodies{a_body(), a_body(), a_body(), a_body()};
     std::vector<std::string> started;
 };
 
 TEST_F(BackgroundTaskStart, EachPointStartsItsOwnRegisteredTasks) {
     const std::vector<std::pair<StartPoint, std::vector<std::string>>> rows = {
-        {StartPoint::after_engine, {}},
+        {StartPoint::after_engine, {"MetaTrader bridge", "Engine events to the screen"}},
         {StartPoint::after_ready, {}},
         {StartPoint::after_tray, {"tray status"}},
         {StartPoint::companion, {}},
