@@ -13,6 +13,7 @@
 
 #include "agents/history/history_store.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/monitor/loss_state.hpp"
 #include "agents/settings/settings_save.hpp"
 #include "core/recovering_mutex.hpp"
 
@@ -31,6 +32,8 @@ struct AppState {
     const std::filesystem::path data_dir;
     // The one trading engine.
     const std::shared_ptr<engine::Engine> engine;
+    // The day's loss tracking and the account's loss state beside it.
+    const std::shared_ptr<engine::LossCells> loss = std::make_shared<engine::LossCells>();
     // The error the bridge task leaves when its server cannot run; empty at start.
     std::shared_ptr<TextCell> bridge_error = std::make_shared<TextCell>();
     // The port the bridge server really listens on; 0 until it is bound.

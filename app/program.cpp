@@ -44,6 +44,7 @@
 #include "app/page_server.hpp"
 #include "app/program_commands.hpp"
 #include "app/quit.hpp"
+#include "app/risk_commands.hpp"
 #include "app/settings_commands.hpp"
 #include "app/settings_intake.hpp"
 #include "app/shell_operations.hpp"
@@ -125,6 +126,7 @@ public:
         register_settings_commands(dispatcher_, state_);
         register_program_commands(dispatcher_, ProgramServices{quit_});
         register_background_prefs_commands(dispatcher_, *state_, *autostart_);
+        register_risk_commands(dispatcher_, state_, state_->loss);
 
         // The application state exists from here on: tasks that wait for it may go.
         tasks::mark_ready();
