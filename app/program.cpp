@@ -46,6 +46,7 @@
 #include "app/quit.hpp"
 #include "app/risk_commands.hpp"
 #include "app/settings_commands.hpp"
+#include "app/status_commands.hpp"
 #include "app/settings_intake.hpp"
 #include "app/shell_operations.hpp"
 #include "app/single_instance.hpp"
@@ -127,6 +128,7 @@ public:
         register_program_commands(dispatcher_, ProgramServices{quit_});
         register_background_prefs_commands(dispatcher_, *state_, *autostart_);
         register_risk_commands(dispatcher_, state_, state_->loss);
+        register_status_commands(dispatcher_, state_);
 
         // The application state exists from here on: tasks that wait for it may go.
         tasks::mark_ready();

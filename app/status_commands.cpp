@@ -1,0 +1,57 @@
+#include "app/status_commands.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "app/command_history.hpp"
+#include "core/command_args.hpp"
+
+namespace vostrel::app {
+namespace {
+
+// Each row through `to_json`, as one array.
+template <class Rows, class ToJson>
+nlohmann::json json_array(const Rows& rows, ToJson to_json) {
+    nlohmann::json array = nlohmann::json::array();
+    for (const auto& row : rows) array.push_back(to_json(row));
+    return array;
+}
+
+}  // namespace
+
+std::string get_bridge_key(settings::SettingsCell& settings) {
+    return settings::lock_settings(settings)->api_key;
+}
+
+void register_status_commands(CommandDispatcher& dispatcher, std::shared_ptr<AppState> state) {
+    dispatcher.register_handler(
+        "get_bridge_key", [state](const CommandContext&, const nlohmann::json&) -> Result<nlohmann::json> {
+            return nlohmann::json(get_bridge_key(state->settings));
+        });
+    dispatcher.register_handler(
+        "recent_commands", [state](const CommandContext& context, const nlohmann::json& args) -> Result<nlohmann::json> {
+            auto limit = ArgsReader(context.command, args).optional<std::uint32_t>("limit");
+            if (!limit) return std::unexpected(limit.error());
+            auto rows = recent_commands(*state->engine, limit->value_or(kRecentCommandsDefault));
+            if (!rows) return std::unexpected(rows.error());
+            return json_array(*rows, command_row_json);
+        });
+    dispatcher.register_handler(
+        "unresolved_commands", [state](const CommandContext&, const nlohmann::json&) -> Result<nlohmann::json> {
+            auto rows = unresolved_commands(*state->engine);
+            if (!rows) return std::unexpected(rows.error());
+            return json_array(*rows, unresolved_command_json);
+        });
+    dispatcher.register_handler(
+        "review_unresolved_command",
+        [state](const CommandContext& context, const nlohmann::json& args) -> Result<nlohmann::json> {
+            auto id = ArgsReader(context.command, args).required<std::string>("id");
+            if (!id) return std::unexpected(id.error());
+            auto changed = review_unresolved_command(*state->engine, *id);
+            if (!changed) return std::unexpected(changed.error());
+            return nlohmann::json(*changed);
+        });
+}
+
+}  // namespace vostrel::app

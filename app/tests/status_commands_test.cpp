@@ -1,0 +1,193 @@
+// The bridge key and order-log commands as a page calls them: ordering and
+// limits of the newest commands, which commands need review, a review that
+// changes a row once, and a database failure that answers with an error.
+
+#include <chrono>
+#include <future>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "app/command_executor.hpp"
+#include "app/status_commands.hpp"
+#include "engine/core/tests/engine_test_support.hpp"
+
+namespace vostrel::app {
+namespace {
+
+using nlohmann::json;
+
+class StatusCommands : public engine::testing::EngineTest {
+protected:
+    void SetUp() override {
+        start();
+        auto loaded = settings::default_settings();
+        loaded.api_key = "k3y-from-settings";
+        state_ = std::make_shared<AppState>(folder_.path(), engine_, nullptr, std::move(loaded));
+        register_status_commands(dispatcher_, state_);
+    }
+    void TearDown() override { executor_.stop(); }
+
+    // The answer as text, or "error: " and the sentence.
+    std::string call(std::string cmd, json args = json::object()) {
+        std::promise<Result<json>> answer;
+        auto future = answer.get_future();
+        dispatcher_.dispatch(CommandCall{"main", std::move(cmd), std::move(args),
+                                         [&answer](Result<json> r) { answer.set_value(std::move(r)); }});
+        EXPECT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        auto result = future.get();
+        return result ? result->dump() : "error: " + result.error().message;
+    }
+
+    std::vector<std::string> ids(const std::string& answer) {
+        std::vector<std::string> found;
+        for (const auto& row : json::parse(answer)) found.push_back(row.at("id"));
+        return found;
+    }
+
+    void add(std::string_view id, std::string_view state, std::int64_t created_at, std::string_view wire = "BUY|EURUSD|0.1",
+             std::string_view ack_sql = "NULL", std::string_view reviewed_sql = "NULL") {
+        exec(fmt::format("INSERT INTO commands (id, source, wire, state, created_at, ack, reviewed_at) "
+                         "VALUES ('{}', 'manual', '{}', '{}', {}, {}, {})",
+                         id, wire, state, created_at, ack_sql, reviewed_sql));
+    }
+
+    std::optional<std::int64_t> reviewed_at(const std::string& id) {
+        auto db = engine().trading_db.lock();
+        auto read = db->query_one("SELECT reviewed_at FROM commands WHERE id = ?1",
+                                  [](const sql::Row& row) { return row.optional_int64(0); }, id);
+        EXPECT_TRUE(read.has_value());
+        return read && *read ? **read : std::nullopt;
+    }
+
+    CommandExecutor executor_;
+    CommandDispatcher dispatcher_{executor_};
+    std::shared_ptr<AppState> state_;
+};
+
+TEST_F(StatusCommands, BridgeKeyIsTheSettingsKey) {
+    EXPECT_EQ(call("get_bridge_key"), R"("k3y-from-settings")");
+    settings::lock_settings(state_->settings)->api_key = "";
+    EXPECT_EQ(call("get_bridge_key"), R"("")");
+}
+
+TEST_F(StatusCommands, RecentCommandsAreNewestFirstWithinTheLimit) {
+    for (int i = 0; i < 55; ++i) add(fmt::format("c{:02}", i), "done", 1000 + i);
+    add("same-a", "done", 5000);
+    add("same-b", "done", 5000);
+
+    EXPECT_EQ(json::parse(call("recent_commands")).size(), 50u) << "absent limit means 50";
+    EXPECT_EQ(json::parse(call("recent_commands", {{"limit", nullptr}})).size(), 50u);
+    EXPECT_EQ(call("recent_commands", {{"limit", 0}}), "[]");
+    EXPECT_EQ(ids(call("recent_commands", {{"limit", 3}})), (std::vector<std::string>{"same-b", "same-a", "c54"}));
+    EXPECT_EQ(json::parse(call("recent_commands", {{"limit", 4294967295u}})).size(), 57u);
+
+    for (const json& limit : {json(-1), json(1.5), json(4294967296u), json("5")}) {
+        EXPECT_TRUE(call("recent_commands", {{"limit", limit}})
+                        .starts_with("error: invalid args `limit` for command `recent_commands`"))
+            << limit.dump();
+    }
+}
+
+TEST_F(StatusCommands, RecentCommandRowsCarryEveryColumnWithNulls) {
+    add("bare", "queued", 100);
+    exec("INSERT INTO commands (id, source, wire, state, created_at, dispatched_at, completed_at, ack, filled_lots, "
+         "remaining_lots, fill_state, ticket) VALUES ('full', 'lead', 'SELL|XAUUSD|0.3', 'done', 200, 210, 220, "
+         "'OK|77', 0.25, 0.05, 'partial', 77)");
+
+    const json rows = json::parse(call("recent_commands"));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], json::parse(R"({"id":"full","source":"lead","wire":"SELL|XAUUSD|0.3","state":"done",
+        "created_at":200,"dispatched_at":210,"completed_at":220,"ack":"OK|77","filled_lots":0.25,
+        "remaining_lots":0.05,"fill_state":"partial","ticket":77})"));
+    EXPECT_EQ(rows[1], json::parse(R"({"id":"bare","source":"manual","wire":"BUY|EURUSD|0.1","state":"queued",
+        "created_at":100,"dispatched_at":null,"completed_at":null,"ack":null,"filled_lots":null,
+        "remaining_lots":null,"fill_state":null,"ticket":null})"));
+}
+
+TEST_F(StatusCommands, OnlyUnknownOutcomesAndRestartExpiriesNeedReview) {
+    struct Row {
+        std::string id, state, ack_sql, reviewed_sql;
+        bool listed;
+    };
+    const std::vector<Row> rows{
+        {"unknown", "unknown", "NULL", "NULL", true},
+        {"restart-expired", "expired", "'APP_RESTARTED: never sent'", "NULL", true},
+        {"reviewed-unknown", "unknown", "NULL", "5", false},
+        {"reviewed-expired", "expired", "'APP_RESTARTED: never sent'", "5", false},
+        {"timed-out", "expired", "'EA did not pick it up'", "NULL", false},
+        {"expired-no-ack", "expired", "NULL", "NULL", false},
+        {"lower-case-prefix", "expired", "'app_restarted: x'", "NULL", false},
+        {"look-alike-prefix", "expired", "'APPXRESTARTED: x'", "NULL", false},
+        {"done", "done", "'APP_RESTARTED: x'", "NULL", false},
+    };
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        add(rows[i].id, rows[i].state, 100 + static_cast<std::int64_t>(i), "BUY|EURUSD|0.1", rows[i].ack_sql,
+            rows[i].reviewed_sql);
+        if (rows[i].listed) expected.insert(expected.begin(), rows[i].id);
+    }
+    EXPECT_EQ(ids(call("unresolved_commands")), expected);
+}
+
+TEST_F(StatusCommands, UnresolvedRowsSplitTheWireAndNameTheKind) {
+    add("one-word", "unknown", 100, "ACCOUNT");
+    add("partial", "expired", 200, "CLOSEPARTIAL|123456|0.5", "'APP_RESTARTED: never sent'");
+    exec("UPDATE commands SET dispatched_at = 150 WHERE id = 'one-word'");
+
+    EXPECT_EQ(json::parse(call("unresolved_commands")), json::parse(R"([
+        {"id":"partial","source":"manual","wire":"CLOSEPARTIAL|123456|0.5","action":"CLOSEPARTIAL",
+         "target":"123456","kind":"never_sent_restart","state":"expired","created_at":200,
+         "dispatched_at":null,"note":"APP_RESTARTED: never sent"},
+        {"id":"one-word","source":"manual","wire":"ACCOUNT","action":"ACCOUNT","target":"","kind":"outcome_unknown",
+         "state":"unknown","created_at":100,"dispatched_at":150,"note":null}])"));
+}
+
+TEST_F(StatusCommands, UnresolvedListStopsAtFifty) {
+    for (int i = 0; i < 52; ++i) add(fmt::format("u{:02}", i), "unknown", 1000 + i);
+    const auto listed = ids(call("unresolved_commands"));
+    ASSERT_EQ(listed.size(), 50u);
+    EXPECT_EQ(listed.front(), "u51");
+    EXPECT_EQ(listed.back(), "u02");
+}
+
+TEST_F(StatusCommands, ReviewChangesAnUnresolvedCommandOnce) {
+    add("lost", "unknown", 100);
+    add("finished", "done", 200);
+    advance(std::chrono::milliseconds(1234));
+
+    EXPECT_EQ(call("review_unresolved_command", {{"id", "lost"}}), "true");
+    EXPECT_EQ(reviewed_at("lost"), engine::testing::kStartMs + 1234) << "stamped with the engine's clock";
+    EXPECT_EQ(call("review_unresolved_command", {{"id", "lost"}}), "false");
+    EXPECT_EQ(reviewed_at("lost"), engine::testing::kStartMs + 1234);
+    EXPECT_EQ(call("unresolved_commands"), "[]");
+
+    EXPECT_EQ(call("review_unresolved_command", {{"id", "finished"}}), "false");
+    EXPECT_EQ(reviewed_at("finished"), std::nullopt);
+    EXPECT_EQ(call("review_unresolved_command", {{"id", "no-such-id"}}), "false");
+
+    EXPECT_EQ(call("review_unresolved_command"),
+              "error: invalid args `id` for command `review_unresolved_command`: command review_unresolved_command "
+              "missing required key id");
+    EXPECT_TRUE(call("review_unresolved_command", {{"id", 7}}).starts_with("error: invalid args `id`"));
+}
+
+TEST_F(StatusCommands, DatabaseFailuresAnswerWithTheEngineText) {
+    add("lost", "unknown", 100);
+    exec("ALTER TABLE commands RENAME TO commands_elsewhere");
+    for (const auto& [cmd, args] : std::vector<std::pair<std::string, json>>{
+             {"recent_commands", json::object()},
+             {"unresolved_commands", json::object()},
+             {"review_unresolved_command", {{"id", "lost"}}}}) {
+        EXPECT_TRUE(call(cmd, args).starts_with("error: database error: ")) << cmd;
+    }
+    exec("ALTER TABLE commands_elsewhere RENAME TO commands");
+    EXPECT_EQ(reviewed_at("lost"), std::nullopt) << "a failed review changes nothing";
+    EXPECT_EQ(ids(call("unresolved_commands")), std::vector<std::string>{"lost"});
+}
+
+}  // namespace
+}  // namespace vostrel::app
