@@ -1,5 +1,7 @@
 #include "app/command_history.hpp"
 
+#include <fmt/format.h>
+
 #include <utility>
 
 #include "engine/core/engine_error.hpp"
@@ -36,24 +38,8 @@ Result<std::vector<engine::CommandRow>> recent_commands(engine::Engine& engine, 
     std::vector<engine::CommandRow> rows;
     auto db = engine.trading_db.lock();
     auto read = db->query_all(
-        "SELECT id, source, wire, state, created_at, dispatched_at, completed_at, ack, filled_lots, "
-        "remaining_lots, fill_state, ticket FROM commands ORDER BY created_at DESC, id DESC LIMIT ?1",
-        [&rows](const sql::Row& row) {
-            rows.push_back(engine::CommandRow{
-                .id = row.text(0),
-                .source = row.text(1),
-                .wire = row.text(2),
-                .state = row.text(3),
-                .created_at = row.int64(4),
-                .dispatched_at = row.optional_int64(5),
-                .completed_at = row.optional_int64(6),
-                .ack = row.optional_text(7),
-                .filled_lots = row.optional_real(8),
-                .remaining_lots = row.optional_real(9),
-                .fill_state = row.optional_text(10),
-                .ticket = row.optional_int64(11),
-            });
-        },
+        fmt::format("SELECT {} FROM commands ORDER BY created_at DESC, id DESC LIMIT ?1", engine::command_row_columns),
+        [&rows](const sql::Row& row) { rows.push_back(engine::command_row_from(row)); },
         static_cast<std::int64_t>(limit));
     if (!read) return std::unexpected(database_error(read.error()));
     return rows;

@@ -1,28 +1,29 @@
 #include "engine/core/command_rows.hpp"
 
+#include <fmt/format.h>
+
 namespace vostrel::engine {
 
+CommandRow command_row_from(const sql::Row& row) {
+    return CommandRow{
+        .id = row.text(0),
+        .source = row.text(1),
+        .wire = row.text(2),
+        .state = row.text(3),
+        .created_at = row.int64(4),
+        .dispatched_at = row.optional_int64(5),
+        .completed_at = row.optional_int64(6),
+        .ack = row.optional_text(7),
+        .filled_lots = row.optional_real(8),
+        .remaining_lots = row.optional_real(9),
+        .fill_state = row.optional_text(10),
+        .ticket = row.optional_int64(11),
+    };
+}
+
 Result<std::optional<CommandRow>> command_by_id(sql::Connection& db, std::string_view id) {
-    return db.query_one(
-        "SELECT id, source, wire, state, created_at, dispatched_at, completed_at, ack, filled_lots, "
-        "remaining_lots, fill_state, ticket FROM commands WHERE id = ?1",
-        [](const sql::Row& row) {
-            return CommandRow{
-                .id = row.text(0),
-                .source = row.text(1),
-                .wire = row.text(2),
-                .state = row.text(3),
-                .created_at = row.int64(4),
-                .dispatched_at = row.optional_int64(5),
-                .completed_at = row.optional_int64(6),
-                .ack = row.optional_text(7),
-                .filled_lots = row.optional_real(8),
-                .remaining_lots = row.optional_real(9),
-                .fill_state = row.optional_text(10),
-                .ticket = row.optional_int64(11),
-            };
-        },
-        id);
+    return db.query_one(fmt::format("SELECT {} FROM commands WHERE id = ?1", command_row_columns), command_row_from,
+                        id);
 }
 
 Result<void> insert_queued_command(sql::Connection& db, std::string_view id, std::string_view source,

@@ -32,6 +32,12 @@ struct CommandRow {
 };
 
 // Nothing when there is no row with that id.
+// The columns of a CommandRow, in the order command_row_from reads them.
+inline constexpr std::string_view command_row_columns =
+    "id, source, wire, state, created_at, dispatched_at, completed_at, ack, filled_lots, remaining_lots, "
+    "fill_state, ticket";
+CommandRow command_row_from(const sql::Row& row);
+
 Result<std::optional<CommandRow>> command_by_id(sql::Connection& db, std::string_view id);
 
 // A trading command as it goes on the queue: state 'queued'.
