@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/command_history.hpp"
+#include "app/status_view.hpp"
 #include "core/command_args.hpp"
 
 namespace vostrel::app {
@@ -25,6 +26,10 @@ std::string get_bridge_key(settings::SettingsCell& settings) {
 }
 
 void register_status_commands(CommandDispatcher& dispatcher, std::shared_ptr<AppState> state) {
+    dispatcher.register_handler(
+        "get_status", [state](const CommandContext&, const nlohmann::json&) -> Result<nlohmann::json> {
+            return status_json(*state);
+        });
     dispatcher.register_handler(
         "get_bridge_key", [state](const CommandContext&, const nlohmann::json&) -> Result<nlohmann::json> {
             return nlohmann::json(get_bridge_key(state->settings));

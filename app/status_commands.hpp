@@ -1,6 +1,6 @@
 #pragma once
-// The page commands that show the bridge key and the order log:
-// get_bridge_key, recent_commands, unresolved_commands and
+// The page commands that show the link and risk status, the bridge key and
+// the order log: get_status, get_bridge_key, recent_commands, unresolved_commands and
 // review_unresolved_command. All are synchronous.
 
 #include <memory>

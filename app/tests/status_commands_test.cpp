@@ -1,9 +1,12 @@
-// The bridge key and order-log commands as a page calls them: ordering and
+// The status, bridge key and order-log commands as a page calls them: the
+// status before and after the Expert Advisor's contact, the bridge address
+// and port forwarding, the loss, emergency and stop-check members; ordering and
 // limits of the newest commands, which commands need review, a review that
 // changes a row once, and a database failure that answers with an error.
 
 #include <chrono>
 #include <future>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +17,8 @@
 #include "app/command_executor.hpp"
 #include "app/status_commands.hpp"
 #include "engine/core/tests/engine_test_support.hpp"
+#include "engine/monitor/emergency.hpp"
+#include "engine/monitor/protection_check.hpp"
 
 namespace vostrel::app {
 namespace {
@@ -72,6 +77,124 @@ TEST_F(StatusCommands, BridgeKeyIsTheSettingsKey) {
     EXPECT_EQ(call("get_bridge_key"), R"("k3y-from-settings")");
     settings::lock_settings(state_->settings)->api_key = "";
     EXPECT_EQ(call("get_bridge_key"), R"("")");
+}
+
+TEST_F(StatusCommands, StatusBeforeAnyContactShowsNoLinkAndNoRecords) {
+    const json status = json::parse(call("get_status"));
+    EXPECT_EQ(status["ea_online"], false);
+    EXPECT_EQ(status["last_seen_ms_ago"], nullptr);
+    EXPECT_EQ(status["account"], nullptr);
+    EXPECT_EQ(status["queued"], 0);
+    EXPECT_EQ(status["ea_instances"], json::array());
+    EXPECT_EQ(status["account_locked"], nullptr);
+    EXPECT_EQ(status["other_accounts"], json::array());
+    EXPECT_EQ(status["ea_refused"], nullptr);
+    EXPECT_EQ(status["challenge"], nullptr);
+    EXPECT_EQ(status["emergency"], nullptr);
+    EXPECT_EQ(status["protection"], json::array());
+    EXPECT_EQ(status["ea_base_url"], "http://bridge.vostrel.internal");
+    EXPECT_EQ(status["magic"], settings::default_magic);
+    EXPECT_EQ(status["bridge_error"], nullptr);
+    EXPECT_EQ(status["bridge_port"], 80);
+    EXPECT_EQ(status["listen_port"], 0);
+    EXPECT_EQ(status["forward_needed"], false);
+    EXPECT_EQ(status["bundled_ea_version"], "3.05");
+    EXPECT_EQ(status["limits"].size(), 25u);
+    EXPECT_EQ(status["day"]["trades_today"], 0);
+    EXPECT_EQ(status["day"].size(), 5u);
+    EXPECT_EQ(status["risk"].size(), 15u);
+    EXPECT_EQ(status.size(), 21u);
+}
+
+TEST_F(StatusCommands, BaseAddressAndForwardingFollowTheBridgePorts) {
+    struct Row {
+        std::uint16_t setting, bound;
+        std::string url;
+        bool forward;
+    };
+    const std::vector<Row> rows{
+        {80, 0, "http://bridge.example", false},
+        {80, 8080, "http://bridge.example", true},
+        {8080, 8080, "http://bridge.example:8080", false},
+        {8080, 0, "http://bridge.example:8080", false},
+        {81, 80, "http://bridge.example:81", true},
+    };
+    for (const auto& row : rows) {
+        {
+            auto locked = settings::lock_settings(state_->settings);
+            locked->bridge_host = "bridge.example";
+            locked->bridge_port = row.setting;
+        }
+        state_->bound_port->store(row.bound);
+        const json status = json::parse(call("get_status"));
+        EXPECT_EQ(status["ea_base_url"], row.url) << row.setting;
+        EXPECT_EQ(status["bridge_port"], row.setting);
+        EXPECT_EQ(status["listen_port"], row.bound);
+        EXPECT_EQ(status["forward_needed"], row.forward) << row.setting << " bound " << row.bound;
+    }
+}
+
+TEST_F(StatusCommands, StatusShowsTheLinkLossStateAndTheAccountsRecords) {
+    ASSERT_EQ(poll("1001", "EURUSD-H1"), std::nullopt);
+    advance(std::chrono::milliseconds(250));
+    *state_->bridge_error->lock() = "port in use";
+    {
+        auto risk = state_->loss->account_loss_state.lock();
+        risk->account = "1001";
+        risk->baseline_equity = 10000.0;
+        risk->equity = std::numeric_limits<double>::quiet_NaN();
+        risk->paused_until_ms = 42;
+        risk->pause_reason = "3 losses in a row";
+    }
+    engine::Emergency record;
+    record.account = "1001";
+    record.key = "daily:2023-11-14";
+    record.reason = "Daily loss limit";
+    record.phase = engine::EmergencyPhase::Closing;
+    record.started_ms = 5;
+    record.updated_ms = 6;
+    record.remaining = std::vector<engine::OpenPosition>{{77, "EURUSD", "BUY", 0.5}};
+    engine::ProtectionCheck check;
+    check.account = "1001";
+    check.ticket = 77;
+    check.symbol = "EURUSD";
+    check.side = "BUY";
+    check.state = engine::CheckState::Unprotected;
+    check.source = "manual";
+    {
+        auto db = engine().trading_db.lock();
+        ASSERT_TRUE(engine::write_emergency_row(*db, record, 7).has_value());
+        ASSERT_TRUE(engine::save_protection_check(*db, check, 7).has_value());
+    }
+
+    const json status = json::parse(call("get_status"));
+    EXPECT_EQ(status["ea_online"], true);
+    EXPECT_EQ(status["last_seen_ms_ago"], 250);
+    EXPECT_EQ(status["account"], "1001");
+    EXPECT_EQ(status["ea_instances"], json::parse(R"([{"chart":"EURUSD-H1","version":"3.10","seen_ms_ago":250,
+        "account":"1001","platform":"MT5","active":true}])"));
+    EXPECT_EQ(status["bridge_error"], "port in use");
+
+    const json& risk = status["risk"];
+    EXPECT_EQ(risk["account"], "1001");
+    EXPECT_EQ(risk["baseline_equity"], 10000.0);
+    EXPECT_EQ(risk["equity"], nullptr) << "a number that is not finite is written as null";
+    EXPECT_EQ(risk["paused_until_ms"], 42);
+    EXPECT_EQ(risk["pause_reason"], "3 losses in a row");
+    EXPECT_EQ(risk["drawdown_pct"], nullptr);
+
+    EXPECT_EQ(status["emergency"], json::parse(R"({"account":"1001","trigger":"daily_loss","key":"daily:2023-11-14",
+        "reason":"Daily loss limit","phase":"closing","started_ms":5,"updated_ms":6,"attempts":0,"next_ms":null,
+        "total":null,"closed":0,"remaining":[{"ticket":77,"symbol":"EURUSD","side":"BUY","lots":0.5}],
+        "last_error":null,"gave_up":false,"note":""})"));
+    EXPECT_EQ(status["protection"], json::parse(R"([{"account":"1001","ticket":77,"symbol":"EURUSD","side":"BUY",
+        "state":"unprotected","stops_error":null,"missing_sl":0,"missing":0,"created_ms":0,"source":"manual",
+        "sl_price":null,"repair_tries":0,"close_tries":0,"repair_next_ms":0,"note":null}])"));
+
+    advance(std::chrono::minutes(2));
+    const json later = json::parse(call("get_status"));
+    EXPECT_EQ(later["ea_online"], false);
+    EXPECT_EQ(later["last_seen_ms_ago"], 120250);
 }
 
 TEST_F(StatusCommands, RecentCommandsAreNewestFirstWithinTheLimit) {
@@ -184,6 +307,8 @@ TEST_F(StatusCommands, DatabaseFailuresAnswerWithTheEngineText) {
              {"review_unresolved_command", {{"id", "lost"}}}}) {
         EXPECT_TRUE(call(cmd, args).starts_with("error: database error: ")) << cmd;
     }
+    EXPECT_TRUE(call("get_status").starts_with("error: The status could not be read: database error: "))
+        << "the day's trade count is unreadable";
     exec("ALTER TABLE commands_elsewhere RENAME TO commands");
     EXPECT_EQ(reviewed_at("lost"), std::nullopt) << "a failed review changes nothing";
     EXPECT_EQ(ids(call("unresolved_commands")), std::vector<std::string>{"lost"});
