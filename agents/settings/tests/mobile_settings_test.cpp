@@ -26,12 +26,7 @@ PhonePrefs prefs_with(const std::function<void(PhonePrefs&)>& change) {
     return prefs;
 }
 
-struct ReadRow {
-    std::string text;
-    MobileSettings expected;
-    std::string failure = "";  // non-empty: the read fails with this sentence
-    bool repeated_key = false;
-};
+using ReadRow = testing::ReadRow<MobileSettings>;
 
 TEST(MobileSettings, ReadsBothFormsAndNestedRecords) {
     const std::vector<ReadRow> rows = {
@@ -72,17 +67,7 @@ TEST(MobileSettings, ReadsBothFormsAndNestedRecords) {
         {R"({"price_alerts": [["a1", "EURUSD", true, 1.1, 1, 2]]})", {}, "trailing characters"},
         {R"({"price_alerts": null})", {}, "invalid type: null, expected a sequence"},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.text);
-        const auto read = read_both<MobileSettings>(row.text, row.repeated_key);
-        if (row.failure.empty()) {
-            ASSERT_TRUE(read.has_value()) << read.error().message;
-            EXPECT_TRUE(*read == row.expected);
-        } else {
-            ASSERT_FALSE(read.has_value());
-            EXPECT_EQ(testing::without_position(read.error().message), row.failure);
-        }
-    }
+    testing::expect_reads(rows);
 }
 
 TEST(MobileSettings, PriceAlertsAreWrittenOnlyWhenThereAreSome) {

@@ -26,11 +26,7 @@ Events all_events_on() {
     return events;
 }
 
-struct ReadRow {
-    std::string text;
-    NotifySettings expected;
-    std::string failure = "";  // non-empty: the read fails with this sentence
-};
+using ReadRow = testing::ReadRow<NotifySettings>;
 
 TEST(NotifySettings, ReadsEveryLevelWithItsOwnDefaults) {
     const std::vector<ReadRow> rows = {
@@ -53,17 +49,7 @@ TEST(NotifySettings, ReadsEveryLevelWithItsOwnDefaults) {
         {R"({"telegram": [true, {}, "", 1]})", {}, "trailing characters"},
         {"[{},\"\",{},false,5,false,1]", {}, "trailing characters"},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.text);
-        const auto read = read_both<NotifySettings>(row.text);
-        if (row.failure.empty()) {
-            ASSERT_TRUE(read.has_value()) << read.error().message;
-            EXPECT_TRUE(*read == row.expected);
-        } else {
-            ASSERT_FALSE(read.has_value());
-            EXPECT_EQ(testing::without_position(read.error().message), row.failure);
-        }
-    }
+    testing::expect_reads(rows);
     EXPECT_FALSE(read_both<NotifySettings>(R"({"telegram": {"on": true, "on": false}})", true).has_value());
 }
 

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/json_schema.hpp"
 #include "core/json_reader.hpp"
@@ -44,6 +45,31 @@ Result<T> read_both(std::string_view text, bool tree_may_differ = false) {
         }
     }
     return from_text;
+}
+
+// One row of a reading table: the text, and either the record it reads as or
+// the sentence its read fails with.
+template <class T>
+struct ReadRow {
+    std::string text;
+    T expected;
+    std::string failure = "";   // non-empty: the read fails with this sentence
+    bool repeated_key = false;  // the text repeats a key: only the text path fails
+};
+
+template <class T>
+void expect_reads(const std::vector<ReadRow<T>>& rows) {
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        const auto read = read_both<T>(row.text, row.repeated_key);
+        if (row.failure.empty()) {
+            ASSERT_TRUE(read.has_value()) << read.error().message;
+            EXPECT_TRUE(*read == row.expected);
+        } else {
+            ASSERT_FALSE(read.has_value());
+            EXPECT_EQ(without_position(read.error().message), row.failure);
+        }
+    }
 }
 
 // Written text and tree agree, and both read back to an equal record.

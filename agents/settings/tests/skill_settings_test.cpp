@@ -35,12 +35,7 @@ TEST(SkillSettings, DefaultsHoldTheTwoRoutinesAndEverySwitchButAutopause) {
     EXPECT_EQ(skills.focus.minimize.size(), 4u);
 }
 
-struct ReadRow {
-    std::string text;
-    SkillSettings expected;
-    std::string failure = "";  // non-empty: the read fails with this sentence (placed by the reader)
-    bool repeated_key = false;
-};
+using ReadRow = testing::ReadRow<SkillSettings>;
 
 TEST(SkillSettings, ReadsEachNestedFormAndRefusesWrongTypes) {
     const std::vector<ReadRow> rows = {
@@ -112,17 +107,7 @@ TEST(SkillSettings, ReadsEachNestedFormAndRefusesWrongTypes) {
         {R"({"logins": [{"username": 5}]})", {}, "invalid type: integer `5`, expected a string"},
         {R"({"logins": [5]})", {}, "invalid type: integer `5`, expected struct Login"},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.text);
-        const auto read = read_both<SkillSettings>(row.text, row.repeated_key);
-        if (row.failure.empty()) {
-            ASSERT_TRUE(read.has_value()) << read.error().message;
-            EXPECT_TRUE(*read == row.expected);
-        } else {
-            ASSERT_FALSE(read.has_value());
-            EXPECT_EQ(testing::without_position(read.error().message), row.failure);
-        }
-    }
+    testing::expect_reads(rows);
 }
 
 TEST(SkillSettings, WritesAllNineteenKeysEveryTimeAndNoPassword) {

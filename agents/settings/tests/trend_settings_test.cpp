@@ -20,11 +20,7 @@ TrendSettings with(const std::function<void(TrendSettings&)>& change) {
     return trend;
 }
 
-struct ReadRow {
-    std::string text;
-    TrendSettings expected;
-    std::string failure = "";  // non-empty: the read fails with this sentence
-};
+using ReadRow = testing::ReadRow<TrendSettings>;
 
 TEST(TrendSettings, ReadsBothFormsAtEveryLevel) {
     const std::vector<ReadRow> rows = {
@@ -56,17 +52,7 @@ TEST(TrendSettings, ReadsBothFormsAtEveryLevel) {
         {R"({"portfolio": "on"})", {}, "invalid type: string \"on\", expected struct PortfolioLive"},
         {"[false,{},\"D1\",[],60,{},2,0]", {}, "trailing characters"},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.text);
-        const auto read = read_both<TrendSettings>(row.text);
-        if (row.failure.empty()) {
-            ASSERT_TRUE(read.has_value()) << read.error().message;
-            EXPECT_TRUE(*read == row.expected);
-        } else {
-            ASSERT_FALSE(read.has_value());
-            EXPECT_EQ(testing::without_position(read.error().message), row.failure);
-        }
-    }
+    testing::expect_reads(rows);
     EXPECT_FALSE(read_both<TrendSettings>(R"({"rule": {"vol_span": 5, "vol_span": 5}})", true).has_value());
 }
 
