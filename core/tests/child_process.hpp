@@ -16,6 +16,8 @@
 #include <system_error>
 #include <vector>
 
+#include "core/tests/temp_folder.hpp"
+
 namespace vostrel::testing {
 
 // Runs `body` in a forked child and gives back its wait status. A body that
@@ -36,24 +38,6 @@ inline int run_in_child(const std::function<void()>& body) {
     ::waitpid(pid, &status, 0);
     return status;
 }
-
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vostrel-test-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 inline std::string read_text(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/tests/temp_folder.hpp"
+
 #include <algorithm>
 #include <condition_variable>
 #include <fstream>
@@ -21,21 +23,7 @@ namespace fs = std::filesystem;
 constexpr std::int64_t kDayMs = 86'400'000;
 constexpr std::int64_t k2026_01_31 = 1'769'817'600'000;  // 2026-01-31T00:00:00Z
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "vostrel-log-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using vostrel::testing::TempFolder;
 
 std::string read_text(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -21,24 +21,14 @@
 #include "core/fault_points.hpp"
 #include "core/json_reader.hpp"
 #include "core/log.hpp"
+#include "core/tests/temp_folder.hpp"
 
 namespace vostrel::settings {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "vostrel-settings-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using TempDir = vostrel::testing::TempFolder;
 
 std::vector<std::string> names_in(const fs::path& folder) {
     std::vector<std::string> names;

@@ -22,6 +22,7 @@
 #include "core/clock.hpp"
 #include "core/log.hpp"
 #include "engine/core/command_rows.hpp"
+#include "core/tests/temp_folder.hpp"
 #include "engine/core/ea_link.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/replies.hpp"
@@ -29,25 +30,7 @@
 
 namespace vostrel::engine::testing {
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vostrel-engine-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
-        path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using TempFolder = vostrel::testing::TempFolder;
 
 class CapturedLog : public log::Sink {
 public:
