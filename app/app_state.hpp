@@ -26,14 +26,15 @@ struct AppState {
              history::SharedHistoryStore records, settings::Settings loaded)
         : data_dir(std::move(folder)),
           engine(std::move(trading_engine)),
+          loss(engine, &engine->loss),
           history(std::move(records)),
           settings(settings::make_settings_cell(std::move(loaded))) {}
 
     const std::filesystem::path data_dir;
     // The one trading engine.
     const std::shared_ptr<engine::Engine> engine;
-    // The day's loss tracking and the account's loss state beside it.
-    const std::shared_ptr<engine::LossCells> loss = std::make_shared<engine::LossCells>();
+    // The engine's loss cells, shared on their own with what outlives a call.
+    const std::shared_ptr<engine::LossCells> loss;
     // The error the bridge task leaves when its server cannot run; empty at start.
     std::shared_ptr<TextCell> bridge_error = std::make_shared<TextCell>();
     // The port the bridge server really listens on; 0 until it is bound.

@@ -32,6 +32,11 @@
 #include "engine/bridge/wire_reply.hpp"
 #include "engine/core/engine_event.hpp"
 #include "engine/core/in_flight_estimate.hpp"
+#include "engine/core/pretrade_quote.hpp"
+#include "engine/challenge/challenge_record.hpp"
+#include "engine/monitor/loss_state.hpp"
+#include "engine/risk/blackout.hpp"
+#include "engine/risk/book_risk.hpp"
 #include "engine/risk/risk_limits.hpp"
 
 namespace vostrel::engine {
@@ -117,6 +122,16 @@ struct CommandQueue {
 
 using NoStopSet = std::set<std::pair<std::string, std::int64_t>>;
 
+// Called with a copy of the challenge after every change the engine makes
+// to it, outside every engine lock.
+using ChallengeHook = std::function<void(const challenge::Challenge&)>;
+
+// The last valuation of the open book and when it was made.
+struct BookRiskCache {
+    Instant at;
+    risk::BookRisk book;
+};
+
 class Engine {
 public:
     // Use make_engine: it also repairs what the last run left behind.
@@ -144,6 +159,15 @@ public:
     RecoveringMutex<std::set<std::string>> seen_ids;
     RecoveringMutex<NoStopSet> no_stop_reported;
     RecoveringMutex<Instant> no_stop_checked_at;
+    // The day's loss tracking and the account's loss state.
+    LossCells loss;
+    // Keyed by the symbol in upper case.
+    RecoveringMutex<std::map<std::string, PreTradeQuote>> pretrade_quotes;
+    RecoveringMutex<std::optional<challenge::Challenge>> active_challenge;
+    RecoveringMutex<ChallengeHook> challenge_hook;
+    // The news blackouts of the running challenge, apart from the trader's own.
+    RecoveringMutex<std::vector<risk::Blackout>> challenge_blackouts;
+    RecoveringMutex<std::optional<BookRiskCache>> book_risk_cache;
 
     // The engine's "now" for day keys and time-stamped decisions.
     EngineNow engine_clock() const;
