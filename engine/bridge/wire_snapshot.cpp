@@ -118,7 +118,12 @@ SnapshotRow read_row(const ReplyFields& record) {
     row.type = std::string(text::trim(type_as_sent));
     row.is_market = type_as_sent == "BUY" || type_as_sent == "SELL";
     row.side = side_from(row.type);
-    if (const auto lots = sent(record, "LOTS")) row.lots = parse_wire_decimal(*lots).value_or(0.0);
+    // "nan" or a negative size would slip past every lot cap that sums rows,
+    // so such a value counts as unreadable, like any other.
+    if (const auto lots = sent(record, "LOTS")) {
+        const auto number = parse_wire_decimal(*lots);
+        if (number && std::isfinite(*number) && *number >= 0.0) row.lots = *number;
+    }
     row.notional = sent_decimal(record, "NOTIONAL", not_negative);
     row.ticket = reader.count("TICKET");
     row.vol = reader.measurement("VOL");

@@ -122,10 +122,10 @@ TEST(ParseSnapshotReply, QuoteNeedsItsFiveContractValues) {
 
 TEST(ParseSnapshotReply, RowsReadTheirValues) {
     const auto s = must_parse(std::string(head) +
-                              "|POSITIONS|COUNT|3|REC|SYMBOL| EURUSD|TYPE|BUY|LOTS|0.5|NOTIONAL|50000|TICKET| 11 |"
+                              "|POSITIONS|COUNT|5|REC|SYMBOL| EURUSD|TYPE|BUY|LOTS|0.5|NOTIONAL|50000|TICKET| 11 |"
                               "VOL|0.5|PRICE|1.1|SL|1.09|LIQ|1.1|QTIME|1700000000|BASE| EUR|PCCY|USD|MCCY|EUR|"
-                              "CALC|FOREX|REC|TYPE| BUY|LOTS|-2|NOTIONAL|-1|REC");
-    ASSERT_EQ(s.positions.size(), 3u);
+                              "CALC|FOREX|REC|TYPE| BUY|LOTS|-2|NOTIONAL|-1|REC|TYPE|SELL|LOTS|nan|REC|TYPE|SELL|LOTS|inf|REC");
+    ASSERT_EQ(s.positions.size(), 5u);
     const SnapshotRow& open = s.positions[0];
     EXPECT_EQ(open.symbol, " EURUSD");
     EXPECT_EQ(open.type, "BUY");
@@ -144,9 +144,11 @@ TEST(ParseSnapshotReply, RowsReadTheirValues) {
     EXPECT_FALSE(odd.is_market);
     EXPECT_EQ(odd.side, Side::Buy);
     EXPECT_EQ(odd.type, "BUY");
-    EXPECT_EQ(odd.lots, -2.0);
+    EXPECT_EQ(odd.lots, 0.0);  // a negative size is unreadable
     EXPECT_EQ(odd.notional, std::nullopt);
-    EXPECT_EQ(s.positions[2], SnapshotRow{});
+    EXPECT_EQ(s.positions[2].lots, 0.0);
+    EXPECT_EQ(s.positions[3].lots, 0.0);
+    EXPECT_EQ(s.positions[4], SnapshotRow{});
 }
 
 TEST(ParseSnapshotReply, RowRiskStatusFollowsTheRowCheck) {
