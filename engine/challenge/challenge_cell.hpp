@@ -3,7 +3,11 @@
 // hook, and the challenge of the connected account.
 
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "engine/challenge/challenge_evaluation.hpp"
 #include "engine/challenge/challenge_record.hpp"
 #include "engine/core/engine.hpp"
 
@@ -20,5 +24,12 @@ std::optional<Challenge> challenge_for_connected_account(engine::Engine& engine)
 // After a filled order: marks today's challenge day as traded when the
 // challenge is active and today's record is its last day, then tells the hook.
 void mark_challenge_day_traded(engine::Engine& engine);
+// The challenge step of an account reading: evaluates the engine's
+// challenge when it runs on `account`, under the cell's lock, then hands a
+// copy of a changed challenge to the hook. Returns the (code, sentence)
+// events for the caller to raise.
+std::vector<std::pair<std::string, std::string>> observe_challenge_reading(engine::Engine& engine,
+                                                                         const std::string& account,
+                                                                         const AccountReading& reading);
 
 }  // namespace vostrel::challenge

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "core/log.hpp"
+#include "engine/challenge/challenge_cell.hpp"
 #include "engine/core/replies.hpp"
 #include "engine/monitor/emergency.hpp"
 #include "engine/monitor/loss_math.hpp"
@@ -170,6 +171,31 @@ void account_step(Engine& engine, LossCells& cells, const std::string& account, 
     raise_alerts(engine, std::move(*alerts));
 }
 
+// Rows whose TYPE is exactly "BUY" or "SELL"; pending orders do not count.
+std::uint32_t count_market_positions(const std::vector<bridge::ReplyFields>& rows) {
+    std::uint32_t count = 0;
+    for (const auto& row : rows) {
+        const auto type = btree_str_get(row, "TYPE");
+        if (type && (*type == "BUY" || *type == "SELL")) ++count;
+    }
+    return count;
+}
+
+// Runs even when the steps before were skipped; the hook and the alerts go
+// out after the challenge cell is released.
+void challenge_step(Engine& engine, const bridge::Ack& reply, const std::string& account, double equity) {
+    challenge::AccountReading reading;
+    reading.equity = equity;
+    reading.balance = btree_str_number(reply.fields, "BALANCE");
+    reading.open_pl = btree_str_number(reply.fields, "PROFIT");
+    if (reply.kind == "SNAPSHOT") reading.positions = count_market_positions(reply.records);
+    std::vector<Alert> alerts;
+    for (auto& [code, message] : challenge::observe_challenge_reading(engine, account, reading)) {
+        alerts.push_back({std::move(code), std::move(message)});
+    }
+    if (!alerts.empty()) raise_alerts(engine, std::move(alerts));
+}
+
 }  // namespace
 
 EngineResult<void> roll_day_tracker(Engine& engine, DayTracker& tracker, std::uint32_t day_reset_hour,
@@ -210,6 +236,7 @@ void observe_account_reply(Engine& engine, LossCells& cells, const bridge::Ack& 
     if (!account || !equity) return;
     daily_step(engine, cells, *account, *equity);
     account_step(engine, cells, *account, *equity, reply.fields);
+    challenge_step(engine, reply, *account, *equity);
 }
 
 }  // namespace vostrel::engine
