@@ -9,6 +9,7 @@
 #include "core/number_text.hpp"
 #include "engine/bridge/wire_line.hpp"
 #include "engine/core/command_rows.hpp"
+#include "engine/monitor/reply_observer.hpp"
 
 namespace vostrel::engine {
 namespace {
@@ -23,6 +24,9 @@ std::string reply_reason(const bridge::Ack& reply) { return reply.kind + " " + r
 std::string lots_text(double lots) { return decimal_sentence_text(lots); }
 
 EngineResult<bridge::Ack> finish_with_reply(Engine& engine, const PendingCommand& pending, bridge::Ack reply) {
+    // The loss state, placed orders and stop checks follow every reply
+    // before its caller acts on it.
+    observe_reply(engine, reply);
     std::string state = reply.is_err ? "rejected" : "done";
     if (pending.order_lots) {
         if (auto fill = bridge::parse_fill_fields(reply, *pending.order_lots)) {

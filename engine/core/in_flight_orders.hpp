@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "core/result.hpp"
+#include "engine/bridge/wire_reply.hpp"
 #include "engine/core/engine.hpp"
 
 namespace vostrel::engine {
 
+// Sent: queued or handed out; Placed: working at the broker; DoneRecently:
+// finished within 5 minutes; Unknown: no outcome and not yet reviewed.
 enum class InFlightClass { Sent, Placed, DoneRecently, Unknown };
 
 struct InFlightOrder {
@@ -38,7 +41,11 @@ struct InFlightOrder {
 
 // Every such order, oldest first; the error is "database error: ...".
 Result<std::vector<InFlightOrder>> review_open_commands(Engine& engine);
-// The same, kept to the current account.
+// The same, kept to the bound account (orders of no known account stay).
 Result<std::vector<InFlightOrder>> in_flight_orders(Engine& engine);
+
+// A SNAPSHOT or POSITIONS reply: the orders it shows as open positions (by
+// ticket, else by their "vq-" comment) are no longer counted in flight.
+void note_seen_open(Engine& engine, const bridge::Ack& reply);
 
 }  // namespace vostrel::engine

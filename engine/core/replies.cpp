@@ -1,5 +1,6 @@
 #include "engine/core/replies.hpp"
 
+#include <cmath>
 #include <variant>
 #include <vector>
 
@@ -10,6 +11,10 @@
 #include "engine/core/command_rows.hpp"
 #include "engine/core/command_queue.hpp"
 #include "engine/core/ea_link.hpp"
+#include "engine/core/in_flight_estimate.hpp"
+#include "engine/core/placed_orders.hpp"
+#include "engine/core/submit_order.hpp"
+#include "engine/monitor/stop_checks.hpp"
 
 namespace vostrel::engine {
 namespace {
@@ -57,6 +62,47 @@ void announce_own_line(Engine& engine, bridge::Ack reply) {
     engine.send_event(event::Unsolicited{std::move(reply)});
 }
 
+// The point size of an order's symbol: the one its estimate recorded, else
+// the last pre-trade quote's.
+std::optional<double> order_point(Engine& engine, const std::string& id, const std::string& symbol) {
+    Result<std::optional<std::optional<std::string>>> stored;
+    {
+        auto db = engine.trading_db.lock();
+        stored = db->query_one("SELECT in_flight_est FROM commands WHERE id = ?1",
+                               [](const sql::Row& row) { return row.optional_text(0); }, id);
+    }
+    if (stored && *stored && **stored) {
+        if (const auto estimate = in_flight::read_estimate(***stored); estimate && estimate->point) {
+            return estimate->point;
+        }
+    }
+    if (const auto quote = pretrade_quote_get(engine, symbol)) return quote->point;
+    return std::nullopt;
+}
+
+std::optional<Approval> order_approval(Engine& engine, const std::string& id) {
+    Result<std::optional<std::int64_t>> stored;
+    {
+        auto db = engine.trading_db.lock();
+        stored = db->query_one("SELECT stop_repair FROM commands WHERE id = ?1",
+                               [](const sql::Row& row) { return row.int64(0); }, id);
+    }
+    if (!stored || !*stored) return std::nullopt;
+    return approval_from_code(**stored);
+}
+
+// A late fill of an order that asked for a stop still gets its stop check.
+void check_stop_of_late_fill(Engine& engine, const CommandRow& row, const bridge::Ack& reply) {
+    const auto asked = order_line_stop(row.wire);
+    if (!asked) return;
+    std::optional<RequestedStop> planned;
+    if (const auto point = order_point(engine, row.id, asked->symbol); point && std::isfinite(*point) && *point > 0) {
+        planned = RequestedStop{asked->stop_points, *point};
+    }
+    record_stop_check(engine, reply, asked->symbol, asked->side,
+                      stop_origin_label(row.source, order_approval(engine, row.id)), planned);
+}
+
 // The submitter stopped waiting (or the program restarted): the engine
 // records the outcome itself, unless the row already has a final one.
 void record_late_reply(Engine& engine, const std::string& id, const bridge::Ack& reply) {
@@ -89,6 +135,7 @@ void record_late_reply(Engine& engine, const std::string& id, const bridge::Ack&
         }
         if (!filled) log::error(kTarget, "failed to record the fill of {}: {}", id, filled.error().message);
     }
+    if (state == "done_late") check_stop_of_late_fill(engine, row, reply);
     engine.send_event(event::Command{id, row.source, row.wire, state, reply});
 }
 

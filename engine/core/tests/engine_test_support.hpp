@@ -116,6 +116,33 @@ protected:
         ASSERT_TRUE(ran.has_value()) << ran.error().message;
     }
 
+    // A row of `commands` as an earlier submission would have left it.
+    struct SeededCommand {
+        std::string id;
+        std::string wire;
+        std::string state = "placed";
+        std::int64_t created_at = kStartMs;
+        std::optional<std::int64_t> completed_at{};
+        std::optional<std::string> ack{};
+        std::optional<std::int64_t> ticket{};
+        std::optional<double> remaining_lots{};
+        std::int64_t placed_misses = 0;
+        std::optional<std::string> in_flight_est{};
+        std::int64_t stop_repair = 0;
+        std::optional<std::int64_t> reviewed_at{};
+        std::string source = "desk";
+    };
+    void seed_row(const SeededCommand& c) {
+        auto db = engine_->trading_db.lock();
+        auto inserted = db->execute(
+            "INSERT INTO commands (id, source, wire, state, created_at, completed_at, ack, ticket, remaining_lots, "
+            "placed_misses, in_flight_est, stop_repair, reviewed_at) "
+            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)",
+            c.id, c.source, c.wire, c.state, c.created_at, c.completed_at, c.ack, c.ticket, c.remaining_lots,
+            c.placed_misses, c.in_flight_est, c.stop_repair, c.reviewed_at);
+        ASSERT_TRUE(inserted.has_value()) << inserted.error().message;
+    }
+
     // A poll of the Expert Advisor of `account`.
     std::optional<std::string> poll(std::string_view account = "1001", std::string_view chart = "EURUSD-H1") {
         return next_command(*engine_, account, "3.10", chart, "mt5");
@@ -135,10 +162,11 @@ class FakeEa {
 public:
     using Answer = std::function<std::optional<std::string>(const std::string& id, const std::string& wire)>;
 
-    FakeEa(Engine& engine, std::string account, Answer answer)
-        : thread_([&engine, account = std::move(account), answer = std::move(answer)](std::stop_token stop) {
+    FakeEa(Engine& engine, std::string account, Answer answer, std::string chart = "EURUSD-H1")
+        : thread_([&engine, account = std::move(account), answer = std::move(answer),
+                   chart = std::move(chart)](std::stop_token stop) {
               while (!stop.stop_requested()) {
-                  auto line = next_command(engine, account, "3.10", "EURUSD-H1", "MT5");
+                  auto line = next_command(engine, account, "3.10", chart, "MT5");
                   if (!line) {
                       std::this_thread::sleep_for(std::chrono::milliseconds(1));
                       continue;
