@@ -1,0 +1,210 @@
+// The page commands that reach the terminal as a page calls them: the line
+// each sends, the reply written back whatever the terminal said, refused
+// arguments that send nothing, the risk book and the emergency
+// acknowledgement.
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/book_risk_commands.hpp"
+#include "app/command_executor.hpp"
+#include "app/emergency_commands.hpp"
+#include "app/position_commands.hpp"
+#include "engine/core/tests/engine_test_support.hpp"
+#include "engine/monitor/emergency.hpp"
+
+namespace vostrel::app {
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+class TerminalCommands : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto db = engine::open_trading_db_file(folder.path() / "trading.db");
+        ASSERT_TRUE(db.has_value());
+        auto trading = engine::make_engine(engine::EngineTimeouts{}, std::move(*db), risk::RiskLimits{},
+                                           engine::EngineClocks{wall, monotonic, std::chrono::milliseconds(2)});
+        state = std::make_shared<AppState>(folder.path(), trading, nullptr, settings::default_settings());
+        register_position_commands(dispatcher, state);
+        register_book_risk_commands(dispatcher, state);
+        register_emergency_commands(dispatcher, state);
+    }
+    void TearDown() override {
+        ea.reset();
+        executor.stop();
+    }
+
+    // A terminal of account 1001 that answers every line with `answer`'s
+    // text ("{id}" replaced by the command id) and notes the line.
+    void connect(std::string answer) {
+        ea = std::make_unique<engine::testing::FakeEa>(
+            *state->engine, "1001", [this, answer](const std::string& id, const std::string& wire) {
+                std::lock_guard lock(mutex);
+                std::string line = wire;
+                if (const auto at = line.find(id); at != std::string::npos) line.replace(at, id.size(), "{id}");
+                wires.push_back(line);
+                std::string reply = answer;
+                if (const auto at = reply.find("{id}"); at != std::string::npos) reply.replace(at, 4, id);
+                return std::optional<std::string>(reply);
+            });
+        while (!engine::ea_online(*state->engine)) std::this_thread::sleep_for(1ms);
+    }
+
+    std::string call(std::string cmd, json args = json::object()) {
+        std::promise<Result<json>> answer;
+        auto future = answer.get_future();
+        dispatcher.dispatch(CommandCall{"main", std::move(cmd), std::move(args),
+                                        [&answer](Result<json> r) { answer.set_value(std::move(r)); }});
+        EXPECT_EQ(future.wait_for(std::chrono::seconds(40)), std::future_status::ready);
+        auto result = future.get();
+        return result ? result->dump() : "error: " + result.error().message;
+    }
+
+    std::vector<std::string> sent() {
+        std::lock_guard lock(mutex);
+        return wires;
+    }
+
+    std::int64_t stored_commands() {
+        auto db = state->engine->trading_db.lock();
+        return db->query_one("SELECT COUNT(*) FROM commands", [](const sql::Row& r) { return r.int64(0); })
+            ->value_or(-1);
+    }
+
+    engine::testing::TempFolder folder;
+    engine::testing::LogCapture log;
+    std::shared_ptr<time::ManualWallClock> wall = std::make_shared<time::ManualWallClock>(engine::testing::kStartMs);
+    std::shared_ptr<time::ManualMonotonicClock> monotonic = std::make_shared<time::ManualMonotonicClock>(
+        time::MonotonicClock::time_point(std::chrono::hours(1000)));
+    std::shared_ptr<AppState> state;
+    CommandExecutor executor;
+    CommandDispatcher dispatcher{executor};
+    std::mutex mutex;
+    std::vector<std::string> wires;
+    std::unique_ptr<engine::testing::FakeEa> ea;
+};
+
+TEST_F(TerminalCommands, EachCommandSendsItsLineAndAnswersWithTheReply) {
+    connect("OK|DONE|REQ_ID|{id}|B|2|A|1|REC|X|1|REC|Y|2");
+    const std::string answer =
+        R"({"detail":null,"fields":{"A":"1","B":"2"},"kind":"DONE","raw":"OK|DONE|REQ_ID|{id}|B|2|A|1|REC|X|1|REC|Y|2",)"
+        R"("records":[{"X":"1"},{"Y":"2"}],"req_id":"{id}","status":"ok"})";
+    struct Row {
+        std::string cmd;
+        json args;
+        std::string wire;
+    };
+    const std::vector<Row> rows{
+        {"close_position", {{"ticket", 11}}, "CLOSEPARTIAL|11|1000000000"},
+        {"close_position", {{"ticket", 11}, {"lots", nullptr}}, "CLOSEPARTIAL|11|1000000000"},
+        {"close_position", {{"ticket", -4}, {"lots", 0.25}}, "CLOSEPARTIAL|-4|0.25"},
+        {"modify_position", {{"ticket", 5}}, "MODIFY|5|-1|-1"},
+        {"modify_position", {{"ticket", 5}, {"sl", 1.1}, {"tp", 0}}, "MODIFY|5|1.1|0"},
+        {"close_all", json::object(), "CLOSEALL|ALL|OPEN|0|0|0|{id}"},
+        {"cancel_pending_orders", nullptr, "CLOSEALL|ALL|PENDING|0|0|0|{id}"},
+        {"get_account", json::object(), "ACCOUNT"},
+    };
+    for (const auto& row : rows) {
+        const std::string got = call(row.cmd, row.args);
+        ASSERT_FALSE(got.starts_with("error")) << row.cmd << ": " << got;
+        const json reply = json::parse(got);
+        const std::string id = reply.at("req_id");
+        std::string expected = answer;
+        for (auto at = expected.find("{id}"); at != std::string::npos; at = expected.find("{id}")) {
+            expected.replace(at, 4, id);
+        }
+        EXPECT_EQ(got, expected) << row.cmd;
+        EXPECT_EQ(sent().back(), row.wire) << row.cmd;
+    }
+}
+
+TEST_F(TerminalCommands, AnErrReplyIsAnAnswerNotAFailure) {
+    for (const auto& [line, detail] : std::vector<std::pair<std::string, json>>{
+             {"ERR|TRADE_DISABLED|market closed|REQ_ID|{id}", "market closed"}, {"ERR|TRADE_DISABLED|REQ_ID|{id}", nullptr}}) {
+        ea.reset();
+        connect(line);
+        const json reply = json::parse(call("close_all"));
+        EXPECT_EQ(reply.at("status"), "err");
+        EXPECT_EQ(reply.at("kind"), "TRADE_DISABLED");
+        EXPECT_EQ(reply.at("detail"), detail);
+        EXPECT_EQ(reply.at("fields"), json::object());
+        EXPECT_EQ(reply.at("records"), json::array());
+    }
+}
+
+TEST_F(TerminalCommands, RefusedArgumentsSendNothing) {
+    connect("OK|DONE|REQ_ID|{id}");
+    struct Row {
+        std::string cmd;
+        json args;
+        std::string answer;  // the whole answer, or its start
+    };
+    const std::vector<Row> rows{
+        {"close_position", {{"ticket", "11"}}, "error: invalid args `ticket` for command `close_position`: "},
+        {"close_position", {{"ticket", 1.5}}, "error: invalid args `ticket` for command `close_position`: "},
+        {"close_position", json::object(), "error: invalid args `ticket` for command `close_position`: "},
+        {"close_position", {{"ticket", 1}, {"lots", "all"}}, "error: invalid args `lots` for command `close_position`: "},
+        {"modify_position", {{"ticket", 5}, {"sl", "1.1"}}, "error: invalid args `sl` for command `modify_position`: "},
+        {"modify_position", {{"ticket", 5}, {"sl", -1.1}}, "error: prices must be positive numbers"},
+        {"modify_position", {{"ticket", 5}, {"sl", 1.1}, {"tp", -0.5}}, "error: prices must be positive numbers"},
+        {"risk_book", {{"symbol", 7}}, "error: invalid args `symbol` for command `risk_book`: "},
+    };
+    for (const auto& row : rows) {
+        const std::string got = call(row.cmd, row.args);
+        EXPECT_TRUE(got.starts_with(row.answer)) << row.cmd << " " << row.args.dump() << ": " << got;
+    }
+    EXPECT_TRUE(sent().empty());
+    EXPECT_EQ(stored_commands(), 0);
+}
+
+TEST_F(TerminalCommands, WithoutTheExpertAdvisorTheEngineSentenceIsTheAnswer) {
+    for (const std::string cmd : {"close_all", "get_account", "risk_book"}) EXPECT_EQ(call(cmd), "error: EA is offline");
+}
+
+TEST_F(TerminalCommands, RiskBookAnswersTheViewWithTheLimits) {
+    connect("OK|SNAPSHOT|REQ_ID|{id}|ACCOUNT|1001|SYMBOL|GBPUSD|EQUITY|2000");
+    state->engine->risk_limits.lock()->max_currency_risk_pct = 3;
+    const json view = json::parse(call("risk_book", {{"symbol", " GBPUSD "}}));
+    EXPECT_EQ(sent(), std::vector<std::string>{"SNAPSHOT|GBPUSD"});
+    EXPECT_EQ(view.at("account"), "1001");
+    EXPECT_EQ(view.at("equity"), 2000.0);
+    EXPECT_EQ(view.at("max_currency_risk_pct"), 3.0);
+    EXPECT_EQ(view.at("age_ms"), 0);
+    EXPECT_EQ(view.size(), 20u);
+}
+
+TEST_F(TerminalCommands, AcknowledgingAnEmergencyResolvesTheConnectedAccountsClose) {
+    EXPECT_EQ(call("acknowledge_emergency"), "false");
+    *state->engine->account_slot.lock() = "1001";
+    EXPECT_EQ(call("acknowledge_emergency"), "false");
+
+    engine::Emergency record;
+    record.account = "1001";
+    record.key = "daily:2023-11-14";
+    record.phase = engine::EmergencyPhase::PartiallyClosed;
+    record.next_ms = 5;
+    record.remaining = std::vector<engine::OpenPosition>{{1, "EURUSD", "BUY", 0.1}, {2, "GBPUSD", "SELL", 0.2}};
+    {
+        auto db = state->engine->trading_db.lock();
+        ASSERT_TRUE(engine::write_emergency_row(*db, record, 1).has_value());
+    }
+    EXPECT_EQ(call("acknowledge_emergency"), "true");
+    auto db = state->engine->trading_db.lock();
+    auto stored = engine::load_emergency(*db, "1001");
+    ASSERT_TRUE(stored && *stored);
+    EXPECT_EQ((*stored)->phase, engine::EmergencyPhase::Resolved);
+    EXPECT_EQ((*stored)->note, "You acknowledged it with 2 positions still open.");
+    EXPECT_EQ((*stored)->next_ms, std::nullopt);
+}
+
+}  // namespace
+}  // namespace vostrel::app
