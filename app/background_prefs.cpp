@@ -34,10 +34,10 @@ std::string_view on_off(bool on) { return on ? "on" : "off"; }
 
 }  // namespace
 
-nlohmann::json get_app_prefs(settings::SettingsCell& settings, const StartAtLogin& start_at_login) {
+nlohmann::ordered_json get_app_prefs(settings::SettingsCell& settings, const StartAtLogin& start_at_login) {
     settings::AppPrefs prefs = settings::lock_settings(settings)->prefs;
     if (auto on = start_at_login.is_enabled()) prefs.launch_at_login = *on;
-    return nlohmann::json(json::Codec<settings::AppPrefs>::to_value(prefs));
+    return json::Codec<settings::AppPrefs>::to_value(prefs);
 }
 
 Result<settings::AppPrefs> read_app_prefs_argument(std::string_view command, const nlohmann::json& args) {
@@ -91,18 +91,18 @@ void register_background_prefs_commands(CommandDispatcher& dispatcher, AppState&
                                         StartAtLogin& start_at_login) {
     dispatcher.register_handler("get_app_prefs",
                                 [&state, &start_at_login](const CommandContext&, const nlohmann::json&)
-                                    -> Result<nlohmann::json> { return get_app_prefs(state.settings, start_at_login); });
+                                    -> Result<AnswerJson> { return get_app_prefs(state.settings, start_at_login); });
     dispatcher.register_handler("set_app_prefs",
                                 [&state, &start_at_login](const CommandContext& context, const nlohmann::json& args)
-                                    -> Result<nlohmann::json> {
+                                    -> Result<AnswerJson> {
                                     auto prefs = read_app_prefs_argument(context.command, args);
                                     if (!prefs) return std::unexpected(prefs.error());
                                     auto stored = set_app_prefs(state.settings, state.data_dir, start_at_login, *prefs);
                                     if (!stored) return std::unexpected(stored.error());
-                                    return nlohmann::json(nullptr);
+                                    return AnswerJson(nullptr);
                                 });
     dispatcher.register_handler("hide_to_tray",
-                                [&state](const CommandContext&, const nlohmann::json&) -> Result<nlohmann::json> {
+                                [&state](const CommandContext&, const nlohmann::json&) -> Result<AnswerJson> {
                                     const bool in_background = settings::lock_settings(state.settings)->prefs.run_in_background;
                                     return fail(hide_to_tray_refusal(in_background));
                                 });

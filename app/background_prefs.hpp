@@ -19,7 +19,7 @@ namespace vostrel::app {
 
 // The section as stored, except that launch_at_login is the start-at-login
 // entry's own state whenever it can be read.
-nlohmann::json get_app_prefs(settings::SettingsCell& settings, const StartAtLogin& start_at_login);
+nlohmann::ordered_json get_app_prefs(settings::SettingsCell& settings, const StartAtLogin& start_at_login);
 
 // The "prefs" argument, missing keys taking their defaults. A value of the
 // wrong type fails with a sentence naming the argument and the command.

@@ -80,9 +80,13 @@ inline constexpr std::array<CatalogueEntry, 39> task_catalogue{{
 
 // The bodies the start-up hands over, each set before its start point.
 struct TaskBodies {
+    tasks::MakeWork risk_monitor;
     tasks::MakeWork metatrader_bridge;
     tasks::MakeWork engine_events_to_screen;
     tasks::MakeWork tray_status;
+    tasks::MakeWork execution_watch;
+    tasks::MakeWork trading_account;
+    tasks::MakeWork challenge_news;
     tasks::MakeWork auto_mode_watchdog;
 };
 
@@ -93,9 +97,13 @@ struct TaskRow {
 
 // The registration table: the tasks whose bodies exist, in start order.
 inline constexpr std::array registration_table{
+    TaskRow{"risk monitor", &TaskBodies::risk_monitor},
     TaskRow{"MetaTrader bridge", &TaskBodies::metatrader_bridge},
     TaskRow{"Engine events to the screen", &TaskBodies::engine_events_to_screen},
     TaskRow{"tray status", &TaskBodies::tray_status},
+    TaskRow{"execution watch", &TaskBodies::execution_watch},
+    TaskRow{"trading account", &TaskBodies::trading_account},
+    TaskRow{"challenge news", &TaskBodies::challenge_news},
     TaskRow{"auto mode watchdog", &TaskBodies::auto_mode_watchdog},
 };
 

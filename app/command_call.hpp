@@ -11,11 +11,15 @@
 
 namespace vostrel {
 
+// A command's answer. Its object keys stay in the order the handler built
+// them, and the page receives them in that order.
+using AnswerJson = nlohmann::ordered_json;
+
 struct CommandCall {
     std::string label;     // "main" or "companion", taken from the window's secret
     std::string cmd;
     nlohmann::json args;   // the argument object
-    std::function<void(vostrel::Result<nlohmann::json>)> respond;  // called exactly once
+    std::function<void(vostrel::Result<AnswerJson>)> respond;  // called exactly once
 };
 
 // The page server hands every call here; it must return quickly and never

@@ -16,8 +16,8 @@ constexpr std::string_view kLogTarget = "vostrel_desktop_lib";
 
 // Hands a result to a responder. The responder belongs to the page server;
 // a fault there must not take a command thread down with it.
-void answer(std::function<void(Result<nlohmann::json>)>& respond, std::string_view cmd,
-            Result<nlohmann::json> result) {
+void answer(std::function<void(Result<AnswerJson>)>& respond, std::string_view cmd,
+            Result<AnswerJson> result) {
     if (!respond) return;
     auto take = std::exchange(respond, nullptr);
     try {
@@ -48,7 +48,7 @@ public:
 
     void run(const CommandHandler& handler, std::stop_token stop) {
         const CommandContext context{call_.cmd, call_.label, std::move(stop)};
-        Result<nlohmann::json> result;
+        Result<AnswerJson> result;
         try {
             result = handler(context, call_.args);
         } catch (const std::exception& e) {

@@ -3,9 +3,12 @@
 // allow-list, the exact name match against the catalogue, and the hand-over
 // to the synchronous executor or the asynchronous pool.
 
+#include <concepts>
 #include <functional>
 #include <stop_token>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -24,9 +27,18 @@ struct CommandContext {
 };
 
 // Decodes its arguments, does the work and returns the JSON answer or the
-// trader's sentence. Null stands for "nothing".
+// trader's sentence. Null stands for "nothing". The answer's keys reach the
+// page in the order the handler built them.
 using CommandHandler =
-    std::function<Result<nlohmann::json>(const CommandContext&, const nlohmann::json& args)>;
+    std::function<Result<AnswerJson>(const CommandContext&, const nlohmann::json& args)>;
+
+// Anything callable as a handler that answers with either JSON kind: an
+// answer built as sorted nlohmann::json keeps its sorted order.
+template <class F>
+concept CommandHandlerLike =
+    std::invocable<F&, const CommandContext&, const nlohmann::json&> &&
+    (std::same_as<std::invoke_result_t<F&, const CommandContext&, const nlohmann::json&>, Result<AnswerJson>> ||
+     std::same_as<std::invoke_result_t<F&, const CommandContext&, const nlohmann::json&>, Result<nlohmann::json>>);
 
 class CommandDispatcher {
 public:
@@ -37,6 +49,26 @@ public:
     // A name outside the catalogue, an empty handler or a second one for the
     // same name is a programming error: fault().
     void register_handler(std::string_view name, CommandHandler handler);
+
+    template <CommandHandlerLike F>
+        requires(!std::same_as<std::remove_cvref_t<F>, CommandHandler>)
+    void register_handler(std::string_view name, F&& handler) {
+        using Answer = std::invoke_result_t<F&, const CommandContext&, const nlohmann::json&>;
+        if constexpr (requires { static_cast<bool>(handler); }) {
+            if (!static_cast<bool>(handler)) return register_handler(name, CommandHandler{});
+        }
+        if constexpr (std::same_as<Answer, Result<AnswerJson>>) {
+            register_handler(name, CommandHandler(std::forward<F>(handler)));
+        } else {
+            register_handler(name, CommandHandler([inner = std::forward<F>(handler)](
+                                                      const CommandContext& context,
+                                                      const nlohmann::json& args) mutable -> Result<AnswerJson> {
+                Result<nlohmann::json> answer = inner(context, args);
+                if (!answer) return std::unexpected(std::move(answer).error());
+                return AnswerJson(std::move(*answer));
+            }));
+        }
+    }
 
     // Entry for the page server: never blocks on command work, answers every
     // call exactly once ("Command {cmd} not found" for a name nobody handles).

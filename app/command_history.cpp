@@ -20,8 +20,8 @@ Error database_error(const Error& error) {
 }
 
 template <class T>
-nlohmann::json or_null(const std::optional<T>& value) {
-    return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
+nlohmann::ordered_json or_null(const std::optional<T>& value) {
+    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
 }
 
 // The first and second "|"-separated tokens.
@@ -84,8 +84,8 @@ Result<bool> review_unresolved_command(engine::Engine& engine, std::string_view 
     return db->changes() > 0;
 }
 
-nlohmann::json command_row_json(const engine::CommandRow& row) {
-    return nlohmann::json{
+nlohmann::ordered_json command_row_json(const engine::CommandRow& row) {
+    return nlohmann::ordered_json{
         {"id", row.id},
         {"source", row.source},
         {"wire", row.wire},
@@ -101,8 +101,8 @@ nlohmann::json command_row_json(const engine::CommandRow& row) {
     };
 }
 
-nlohmann::json unresolved_command_json(const UnresolvedCommand& command) {
-    return nlohmann::json{
+nlohmann::ordered_json unresolved_command_json(const UnresolvedCommand& command) {
+    return nlohmann::ordered_json{
         {"id", command.id},
         {"source", command.source},
         {"wire", command.wire},

@@ -47,7 +47,7 @@ Result<std::vector<UnresolvedCommand>> unresolved_commands(engine::Engine& engin
 Result<bool> review_unresolved_command(engine::Engine& engine, std::string_view id);
 
 // The answers' JSON forms.
-nlohmann::json command_row_json(const engine::CommandRow& row);
-nlohmann::json unresolved_command_json(const UnresolvedCommand& command);
+nlohmann::ordered_json command_row_json(const engine::CommandRow& row);
+nlohmann::ordered_json unresolved_command_json(const UnresolvedCommand& command);
 
 }  // namespace vostrel::app

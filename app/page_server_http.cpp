@@ -230,7 +230,7 @@ void HttpSession::call_command(const Request& request, std::string_view path) {
     // strand, and dropped when the server has stopped or the client has gone.
     auto respond = [weak = weak_from_this(), liveness = context_->liveness,
                     executor = stream_.get_executor(), cmd, keep_alive,
-                    answered = std::make_shared<std::atomic_flag>()](Result<nlohmann::json> result) {
+                    answered = std::make_shared<std::atomic_flag>()](Result<AnswerJson> result) {
         if (answered->test_and_set()) return;
         const auto status = result ? http::status::ok : ipc_status(cmd, result.error());
         std::string body = result ? json_text(*result) : error_body(page_error_text(result.error()));

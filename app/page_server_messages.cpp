@@ -31,7 +31,7 @@ std::string refused_message(std::string_view sentence) {
     return json_text(nlohmann::json{{"refused", sentence}});
 }
 
-std::string answer_message(const nlohmann::json& id, const Result<nlohmann::json>& result) {
+std::string answer_message(const nlohmann::json& id, const Result<nlohmann::ordered_json>& result) {
     if (result) return fmt::format(R"({{"id":{},"result":{}}})", json_text(id), json_text(*result));
     return fmt::format(R"({{"id":{},"error":{}}})", json_text(id),
                        json_text(page_error_text(result.error())));

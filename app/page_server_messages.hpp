@@ -2,11 +2,13 @@
 // The page server's written forms: the JSON bodies and WebSocket messages it
 // sends, and the sentences it refuses requests with.
 
+#include <concepts>
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
+#include "core/json_writer.hpp"
 #include "core/result.hpp"
 
 namespace vostrel::app::pages {
@@ -36,6 +38,13 @@ inline constexpr std::string_view kBadCommandMessage =
 // Compact JSON text; text that is not valid UTF-8 is repaired, never refused.
 std::string json_text(const nlohmann::json& value);
 
+// The same for a tree that keeps its keys in insertion order. A template so
+// that plain texts and numbers still pick the overload above.
+template <std::same_as<nlohmann::ordered_json> Tree>
+std::string json_text(const Tree& value) {
+    return json::write_tree(value, json::Style::compact);
+}
+
 // {"error":"<sentence>"}
 std::string error_body(std::string_view sentence);
 
@@ -49,7 +58,7 @@ std::string page_error_text(const Error& error);
 // WebSocket messages of the window protocol.
 std::string welcome_message(std::string_view label, std::string_view version);
 std::string refused_message(std::string_view sentence);
-std::string answer_message(const nlohmann::json& id, const Result<nlohmann::json>& result);
+std::string answer_message(const nlohmann::json& id, const Result<nlohmann::ordered_json>& result);
 std::string event_message(std::string_view event, const nlohmann::json& payload);
 
 }  // namespace vostrel::app::pages

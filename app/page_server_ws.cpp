@@ -148,7 +148,7 @@ void WsSession::handle_command(const nlohmann::json& message) {
     // strand, and dropped when the server has stopped or the window has gone.
     auto respond = [weak = weak_from_this(), liveness = context_->liveness,
                     executor = ws_.get_executor(), id,
-                    answered = std::make_shared<std::atomic_flag>()](Result<nlohmann::json> result) {
+                    answered = std::make_shared<std::atomic_flag>()](Result<AnswerJson> result) {
         if (answered->test_and_set()) return;
         auto text = std::make_shared<const std::string>(answer_message(id, result));
         liveness->post(executor, [weak, text] {

@@ -1,5 +1,6 @@
 #include "app/program.hpp"
 
+#include <chrono>
 #include <csignal>
 #include <mutex>
 #include <unistd.h>
@@ -16,7 +17,17 @@
 #include "agents/tasks/watchdog.hpp"
 #include "app/autostart.hpp"
 #include "app/background_prefs.hpp"
+#include "agents/intents/intent_store.hpp"
+#include "app/account_tasks.hpp"
 #include "app/background_tasks.hpp"
+#include "app/blackout_commands.hpp"
+#include "app/book_risk_commands.hpp"
+#include "app/challenge_commands.hpp"
+#include "app/challenge_wiring.hpp"
+#include "app/emergency_commands.hpp"
+#include "app/order_commands.hpp"
+#include "app/position_commands.hpp"
+#include "engine/monitor/risk_monitor.hpp"
 #include "app/close_to_tray.hpp"
 #include "app/tray.hpp"
 #include "app/tray_notifier.hpp"
@@ -59,6 +70,17 @@ namespace {
 
 constexpr std::string_view kTarget = "vostrel_desktop_lib";
 constexpr int kExitFailedStart = 101;
+constexpr std::chrono::seconds kRiskMonitorPeriod{5};
+
+// Orders whose outcome the last run never learned are told apart from the
+// ones still on their way, so the trader checks them.
+void mark_interrupted_intents(history::HistoryStore& store) {
+    const std::optional<std::int64_t> marked = intents::strat_intents_mark_interrupted(store, time::now_ms());
+    if (marked && *marked > 0) {
+        log::warn("orders", "{} order(s) sent before the app stopped have an unknown outcome: check them on the Trade page",
+                  *marked);
+    }
+}
 
 // A start that cannot go on: the reason on standard error and in the log;
 // the crash marker stays, so the next start reports this run.
@@ -120,6 +142,8 @@ public:
         auto history = history::open_history_at_start(data_dir, time::now_ms());
         if (!history) return std::unexpected(history.error());
         if (loaded->reset) settings::record_settings_reset(**history, *loaded->reset);
+        mark_interrupted_intents(**history);
+        install_challenge_hook(*trading_engine, *history);
 
         state_ = std::make_shared<AppState>(data_dir, trading_engine, std::move(*history), std::move(loaded->settings));
         state_->bridge_error = bridge_error_;
@@ -129,6 +153,12 @@ public:
         register_background_prefs_commands(dispatcher_, *state_, *autostart_);
         register_risk_commands(dispatcher_, state_, state_->loss);
         register_status_commands(dispatcher_, state_);
+        register_blackout_commands(dispatcher_, state_);
+        register_book_risk_commands(dispatcher_, state_);
+        register_position_commands(dispatcher_, state_);
+        register_emergency_commands(dispatcher_, state_);
+        register_order_commands(dispatcher_, state_);
+        register_challenge_commands(dispatcher_, state_);
 
         // The application state exists from here on: tasks that wait for it may go.
         tasks::mark_ready();
@@ -159,6 +189,10 @@ public:
         task_bodies_.tray_status = make_tray_status_work(
             tray_, std::shared_ptr<settings::SettingsCell>(state_, &state_->settings),
             [engine = state_->engine, state = state_] { return tray_engine_view(*engine, state->settings); });
+        task_bodies_.execution_watch = make_execution_watch_work(state_->engine);
+        task_bodies_.trading_account = make_trading_account_work(
+            state_->engine, std::shared_ptr<settings::SettingsCell>(state_, &state_->settings), state_->data_dir);
+        task_bodies_.challenge_news = challenge_news_task(state_->engine, no_calendar_releases);
         auto watchdog = watchdog_inputs(state_, std::make_shared<tasks::WatchdogState>(), supervisor_);
         task_bodies_.auto_mode_watchdog = tasks::watchdog_work(std::move(watchdog));
         for (const StartPoint point : {StartPoint::after_ready, StartPoint::after_tray, StartPoint::companion,
@@ -250,6 +284,11 @@ private:
             // The trade-alert path comes with the alerts; until then the desktop notice and the log.
             if (notifier_) notifier_->notify(alert.title, alert.body);
             log::error(kTarget, "{}: {}", alert.title, alert.body);
+        };
+        task_bodies_.risk_monitor = [trading_engine] {
+            return [trading_engine](std::stop_token stop) {
+                engine::run_risk_monitor(*trading_engine, kRiskMonitorPeriod, stop);
+            };
         };
         task_bodies_.metatrader_bridge = [bridge_inputs] {
             return [bridge_inputs](std::stop_token stop) { bridge::bridge_server(stop, bridge_inputs); };

@@ -6,9 +6,9 @@ void register_program_commands(CommandDispatcher& dispatcher, ProgramServices se
     // Ends the program as the tray's Quit does; the answer goes out before the
     // page server closes.
     dispatcher.register_handler("quit_app", [&quit = services.quit](const CommandContext&, const nlohmann::json&)
-                                                -> Result<nlohmann::json> {
+                                                -> Result<AnswerJson> {
         quit.request("the quit command");
-        return nlohmann::json(nullptr);
+        return AnswerJson(nullptr);
     });
 }
 

@@ -29,9 +29,9 @@ Result<void> store_risk_limits(settings::SettingsCell& settings, const std::file
     return settings::save_settings(*guard, data_dir);
 }
 
-Result<nlohmann::json> null_or_error(const Result<void>& done) {
+Result<AnswerJson> null_or_error(const Result<void>& done) {
     if (!done) return std::unexpected(done.error());
-    return nlohmann::json(nullptr);
+    return AnswerJson(nullptr);
 }
 
 }  // namespace
@@ -82,34 +82,34 @@ void register_risk_commands(CommandDispatcher& dispatcher, std::shared_ptr<AppSt
     auto apply = [state](const risk::RiskLimits& limits) { return risk::set_risk_limits(*state->engine, limits); };
     dispatcher.register_handler(
         "set_risk_limits",
-        [state, apply](const CommandContext& context, const nlohmann::json& args) -> Result<nlohmann::json> {
+        [state, apply](const CommandContext& context, const nlohmann::json& args) -> Result<AnswerJson> {
             auto limits = ArgsReader(context.command, args).required<risk::RiskLimits>("limits");
             if (!limits) return std::unexpected(limits.error());
             return null_or_error(set_risk_limits(state->settings, state->data_dir, apply, std::move(*limits)));
         });
     dispatcher.register_handler(
         "set_trading_halted",
-        [state, apply](const CommandContext& context, const nlohmann::json& args) -> Result<nlohmann::json> {
+        [state, apply](const CommandContext& context, const nlohmann::json& args) -> Result<AnswerJson> {
             auto halted = ArgsReader(context.command, args).required<bool>("halted");
             if (!halted) return std::unexpected(halted.error());
             return null_or_error(set_trading_halted(state->settings, state->data_dir, apply, *halted));
         });
     dispatcher.register_handler(
-        "clear_loss_halt", [state, loss_cells](const CommandContext&, const nlohmann::json&) -> Result<nlohmann::json> {
+        "clear_loss_halt", [state, loss_cells](const CommandContext&, const nlohmann::json&) -> Result<AnswerJson> {
             return null_or_error(engine::clear_loss_halt(*state->engine, *loss_cells));
         });
     dispatcher.register_handler(
-        "clear_pause", [state, loss_cells](const CommandContext&, const nlohmann::json&) -> Result<nlohmann::json> {
+        "clear_pause", [state, loss_cells](const CommandContext&, const nlohmann::json&) -> Result<AnswerJson> {
             return null_or_error(engine::pause_after_loss_streak(*state->engine, *loss_cells, false, 0, {}));
         });
     dispatcher.register_handler(
         "acknowledge_unprotected",
-        [state](const CommandContext& context, const nlohmann::json& args) -> Result<nlohmann::json> {
+        [state](const CommandContext& context, const nlohmann::json& args) -> Result<AnswerJson> {
             auto ticket = ArgsReader(context.command, args).required<std::int64_t>("ticket");
             if (!ticket) return std::unexpected(ticket.error());
             auto acknowledged = acknowledge_unprotected(*state->engine, *ticket);
             if (!acknowledged) return std::unexpected(acknowledged.error());
-            return nlohmann::json(*acknowledged);
+            return AnswerJson(*acknowledged);
         });
 }
 

@@ -8,10 +8,10 @@ namespace vostrel::app {
 void register_settings_commands(CommandDispatcher& dispatcher, std::shared_ptr<AppState> state) {
     // The notice that the settings file could not be read, handed to the page once.
     dispatcher.register_handler("settings_reset_notice",
-                                [state](const CommandContext&, const nlohmann::json&) -> Result<nlohmann::json> {
+                                [state](const CommandContext&, const nlohmann::json&) -> Result<AnswerJson> {
                                     const auto notice = settings::take_settings_reset_notice(*state->history);
-                                    if (!notice) return nlohmann::json(nullptr);
-                                    return nlohmann::json(json::to_tree(*notice));
+                                    if (!notice) return AnswerJson(nullptr);
+                                    return AnswerJson(json::to_tree(*notice));
                                 });
 }
 

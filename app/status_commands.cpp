@@ -13,8 +13,8 @@ namespace {
 
 // Each row through `to_json`, as one array.
 template <class Rows, class ToJson>
-nlohmann::json json_array(const Rows& rows, ToJson to_json) {
-    nlohmann::json array = nlohmann::json::array();
+AnswerJson json_array(const Rows& rows, ToJson to_json) {
+    AnswerJson array = AnswerJson::array();
     for (const auto& row : rows) array.push_back(to_json(row));
     return array;
 }
@@ -27,15 +27,15 @@ std::string get_bridge_key(settings::SettingsCell& settings) {
 
 void register_status_commands(CommandDispatcher& dispatcher, std::shared_ptr<AppState> state) {
     dispatcher.register_handler(
-        "get_status", [state](const CommandContext&, const nlohmann::json&) -> Result<nlohmann::json> {
+        "get_status", [state](const CommandContext&, const nlohmann::json&) -> Result<AnswerJson> {
             return status_json(*state);
         });
     dispatcher.register_handler(
-        "get_bridge_key", [state](const CommandContext&, const nlohmann::json&) -> Result<nlohmann::json> {
-            return nlohmann::json(get_bridge_key(state->settings));
+        "get_bridge_key", [state](const CommandContext&, const nlohmann::json&) -> Result<AnswerJson> {
+            return AnswerJson(get_bridge_key(state->settings));
         });
     dispatcher.register_handler(
-        "recent_commands", [state](const CommandContext& context, const nlohmann::json& args) -> Result<nlohmann::json> {
+        "recent_commands", [state](const CommandContext& context, const nlohmann::json& args) -> Result<AnswerJson> {
             auto limit = ArgsReader(context.command, args).optional<std::uint32_t>("limit");
             if (!limit) return std::unexpected(limit.error());
             auto rows = recent_commands(*state->engine, limit->value_or(kRecentCommandsDefault));
@@ -43,19 +43,19 @@ void register_status_commands(CommandDispatcher& dispatcher, std::shared_ptr<App
             return json_array(*rows, command_row_json);
         });
     dispatcher.register_handler(
-        "unresolved_commands", [state](const CommandContext&, const nlohmann::json&) -> Result<nlohmann::json> {
+        "unresolved_commands", [state](const CommandContext&, const nlohmann::json&) -> Result<AnswerJson> {
             auto rows = unresolved_commands(*state->engine);
             if (!rows) return std::unexpected(rows.error());
             return json_array(*rows, unresolved_command_json);
         });
     dispatcher.register_handler(
         "review_unresolved_command",
-        [state](const CommandContext& context, const nlohmann::json& args) -> Result<nlohmann::json> {
+        [state](const CommandContext& context, const nlohmann::json& args) -> Result<AnswerJson> {
             auto id = ArgsReader(context.command, args).required<std::string>("id");
             if (!id) return std::unexpected(id.error());
             auto changed = review_unresolved_command(*state->engine, *id);
             if (!changed) return std::unexpected(changed.error());
-            return nlohmann::json(*changed);
+            return AnswerJson(*changed);
         });
 }
 

@@ -6,17 +6,24 @@
 #include <fmt/format.h>
 
 #include "core/json_schema.hpp"
+#include "engine/challenge/challenge_status.hpp"
 #include "engine/monitor/loss_views.hpp"
 
 namespace vostrel::app {
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 constexpr std::uint16_t kPlainHttpPort = 80;
 
 // A number that is not finite has no JSON form.
 json number(double value) { return std::isfinite(value) ? json(value) : json(nullptr); }
+
+// The status view of the engine's challenge, whatever account is connected.
+json challenge_json(engine::Engine& engine) {
+    const auto status = challenge::challenge_status(engine);
+    return status ? challenge::serialize_challenge_status(*status) : json(nullptr);
+}
 
 json number(const std::optional<double>& value) { return value ? number(*value) : json(nullptr); }
 
@@ -148,15 +155,14 @@ Result<json> status_json(AppState& state) {
                 {"last_seen_ms_ago", or_null(status.last_seen_ms_ago)},
                 {"account", or_null(status.account)},
                 {"queued", status.queued},
-                {"limits", json::parse(vostrel::json::to_tree(status.limits).dump())},
+                {"limits", vostrel::json::to_tree(status.limits)},
                 {"day", serialize_day_state(*day)},
                 {"risk", serialize_risk_state(risk)},
                 {"ea_instances", std::move(ea_instances)},
                 {"account_locked", or_null(status.account_locked)},
                 {"other_accounts", status.other_accounts},
                 {"ea_refused", serialize_ea_refused(status.ea_refused)},
-                // No challenge can be running: there is no challenge yet.
-                {"challenge", nullptr},
+                {"challenge", challenge_json(*state.engine)},
                 {"emergency", serialize_emergency_status(emergency)},
                 {"protection", serialize_protection_status(protection)},
                 {"ea_base_url", base_url},

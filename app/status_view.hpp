@@ -23,13 +23,13 @@ inline constexpr const char* kBundledEaVersion = "3.05";
 // "http://" and the host, with ":" and the port unless it is 80.
 std::string ea_base_url(std::string_view host, std::uint16_t port);
 
-nlohmann::json serialize_day_state(const engine::DayStatus& day);
-nlohmann::json serialize_risk_state(const engine::AccountState& state);
-nlohmann::json serialize_ea_refused(const std::optional<engine::RefusedView>& refused);
-nlohmann::json serialize_emergency_status(const std::optional<engine::Emergency>& record);
-nlohmann::json serialize_protection_status(const std::vector<engine::ProtectionCheck>& checks);
+nlohmann::ordered_json serialize_day_state(const engine::DayStatus& day);
+nlohmann::ordered_json serialize_risk_state(const engine::AccountState& state);
+nlohmann::ordered_json serialize_ea_refused(const std::optional<engine::RefusedView>& refused);
+nlohmann::ordered_json serialize_emergency_status(const std::optional<engine::Emergency>& record);
+nlohmann::ordered_json serialize_protection_status(const std::vector<engine::ProtectionCheck>& checks);
 
 // Fails only when the day's trade count cannot be read from "trading.db".
-Result<nlohmann::json> status_json(AppState& state);
+Result<nlohmann::ordered_json> status_json(AppState& state);
 
 }  // namespace vostrel::app

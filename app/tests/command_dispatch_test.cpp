@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -64,7 +65,7 @@ private:
 };
 
 struct Answer {
-    std::future<Result<json>> result;
+    std::future<Result<AnswerJson>> result;
     std::shared_ptr<std::atomic<int>> times = std::make_shared<std::atomic<int>>(0);
 };
 
@@ -77,16 +78,16 @@ protected:
     }
 
     Answer call(std::string label, std::string cmd, json args = json::object()) {
-        auto promise = std::make_shared<std::promise<Result<json>>>();
+        auto promise = std::make_shared<std::promise<Result<AnswerJson>>>();
         Answer answer{promise->get_future()};
         dispatcher_.dispatch(CommandCall{std::move(label), std::move(cmd), std::move(args),
-                                         [promise, times = answer.times](Result<json> r) {
+                                         [promise, times = answer.times](Result<AnswerJson> r) {
                                              if (times->fetch_add(1) == 0) promise->set_value(std::move(r));
                                          }});
         return answer;
     }
 
-    static Result<json> await(Answer& answer) {
+    static Result<AnswerJson> await(Answer& answer) {
         if (answer.result.wait_for(kBound) != std::future_status::ready) {
             return fail("test: no answer arrived");
         }
@@ -100,7 +101,7 @@ protected:
 };
 
 // Answer as text: the JSON result, or "error: <sentence>".
-std::string text(const Result<json>& r) { return r ? r->dump() : "error: " + r.error().message; }
+std::string text(const Result<AnswerJson>& r) { return r ? r->dump() : "error: " + r.error().message; }
 
 TEST_F(CommandDispatchTest, AllowListNameMatchAndArguments) {
     std::atomic<int> bodies{0};
@@ -309,8 +310,32 @@ TEST_F(CommandDispatchTest, RegisteringOutsideTheCatalogueOrTwiceIsAProgrammingE
     EXPECT_THROW(dispatcher_.register_handler("get_app_version", handler), Fault);
     EXPECT_THROW(dispatcher_.register_handler("Get_status", handler), Fault);
     EXPECT_THROW(dispatcher_.register_handler("get_status", CommandHandler{}), Fault);
+    using SortedHandler = std::function<Result<json>(const CommandContext&, const json&)>;
+    EXPECT_THROW(dispatcher_.register_handler("get_status", SortedHandler{}), Fault);
     dispatcher_.register_handler("get_status", handler);
     EXPECT_THROW(dispatcher_.register_handler("get_status", handler), Fault);
+}
+
+TEST_F(CommandDispatchTest, AnswersKeepTheKeyOrderTheHandlerBuilt) {
+    dispatcher_.register_handler("get_status", [](const CommandContext&, const json&) -> Result<AnswerJson> {
+        return AnswerJson{{"zeta", 1}, {"alpha", {{"y", 2}, {"b", 3}}}};
+    });
+    // A handler answering sorted JSON still registers; its answer stays sorted.
+    dispatcher_.register_handler("lead_busy", [](const CommandContext&, const json&) -> Result<json> {
+        return json{{"zeta", 1}, {"alpha", 2}};
+    });
+    dispatcher_.register_handler("list_proposals", [](const CommandContext&, const json&) -> Result<json> {
+        return fail("CODE", "It failed.");
+    });
+    Answer ordered = call("main", "get_status");
+    Answer sorted = call("main", "lead_busy");
+    Answer failed = call("main", "list_proposals");
+    EXPECT_EQ(text(await(ordered)), R"({"zeta":1,"alpha":{"y":2,"b":3}})");
+    EXPECT_EQ(text(await(sorted)), R"({"alpha":2,"zeta":1})");
+    const auto error = await(failed);
+    ASSERT_FALSE(error);
+    EXPECT_EQ(error.error().code, "CODE");
+    EXPECT_EQ(error.error().message, "It failed.");
 }
 
 TEST(CommandExecutor, PoolStopsGrowingAtItsBound) {

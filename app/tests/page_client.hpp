@@ -64,7 +64,8 @@ struct Header {
 
 inline http::response<http::string_body> http_call(std::uint16_t port, http::verb method,
                                             std::string_view target, std::vector<Header> headers,
-                                            std::string body = {}) {
+                                            std::string body = {},
+                                            std::chrono::steady_clock::duration patience = kPatience) {
     http::request<http::string_body> request{method, bv(target), 11};
     request.set(http::field::host, "127.0.0.1:" + std::to_string(port));
     for (const auto& header : headers) {
@@ -79,7 +80,7 @@ inline http::response<http::string_body> http_call(std::uint16_t port, http::ver
 
     net::io_context io;
     beast::tcp_stream stream(io);
-    stream.expires_after(kPatience);
+    stream.expires_after(patience);
     const tcp::endpoint server{net::ip::address_v4::loopback(), port};
     check(complete(io, [&](auto done) { stream.async_connect(server, done); }));
     stream.socket().set_option(tcp::no_delay(true));
@@ -124,10 +125,12 @@ public:
         check(complete(io_, [&](auto done) { ws_.async_write(net::buffer(text), done); }));
     }
 
-    json receive() {
+    json receive() { return json::parse(receive_text()); }
+
+    std::string receive_text() {
         beast::flat_buffer buffer;
         check(complete(io_, [&](auto done) { ws_.async_read(buffer, done); }));
-        return json::parse(beast::buffers_to_string(buffer.data()));
+        return beast::buffers_to_string(buffer.data());
     }
 
     // The error that ends the connection, with the close code the server sent.

@@ -89,6 +89,7 @@ private:
         if (call.cmd == "echo") {
             return call.respond(json{{"label", call.label}, {"cmd", call.cmd}, {"args", call.args}});
         }
+        if (call.cmd == "ordered") return call.respond(AnswerJson{{"zeta", 1}, {"alpha", {{"y", 2}, {"b", 3}}}});
         if (call.cmd == "broken") return call.respond(fail("BROKEN", "It broke."));
         if (call.cmd == "refused") return call.respond(fail("refused is not available in this window"));
         call.respond(fail("Command " + call.cmd + " not found"));
@@ -288,6 +289,8 @@ TEST_F(PageServerTest, CommandsByPostAreCheckedBeforeTheyReachTheDispatcher) {
         {"body over 1 MiB", "/ipc/echo", {{"Authorization", bearer}},
          "{\"a\":\"" + std::string(1024 * 1024, 'x') + "\"}", http::status::payload_too_large,
          R"({"error":"The request body is larger than the 1 MiB limit."})", false},
+        {"answer keys in the handler's order", "/ipc/ordered", {{"Authorization", bearer}}, "{}", http::status::ok,
+         R"({"zeta":1,"alpha":{"y":2,"b":3}})", true},
         {"unknown command", "/ipc/nothing", {{"Authorization", bearer}}, "{}", http::status::not_found,
          R"({"error":"Command nothing not found"})", true},
         {"refused by the allow-list", "/ipc/refused", {{"Authorization", bearer}}, "{}", http::status::forbidden,
@@ -321,6 +324,8 @@ TEST_F(PageServerTest, WindowsTalkOverTheirWebSocket) {
     EXPECT_EQ(main.receive(), (json{{"id", 2}, {"result", {{"label", "main"}, {"cmd", "echo"}, {"args", {{"x", "y"}}}}}}));
     dispatcher_.release_slow();
     EXPECT_EQ(main.receive(), (json{{"id", 1}, {"result", "slow done"}}));
+    main.send({{"id", 7}, {"cmd", "ordered"}});
+    EXPECT_EQ(main.receive_text(), R"({"id":7,"result":{"zeta":1,"alpha":{"y":2,"b":3}}})");
     main.send({{"id", 3}, {"cmd", "broken"}});
     EXPECT_EQ(main.receive(), (json{{"id", 3}, {"error", "BROKEN: It broke."}}));
     main.send({{"id", 4}, {"cmd", "echo"}, {"args", "not an object"}});
