@@ -42,8 +42,9 @@ std::int64_t wait_after_ms(std::uint32_t n) {
     return n == 2 ? 60'000 : 180'000;
 }
 
+// "130 invalid stops"; just the code when MetaTrader sent no message.
 std::string code_and_message(const bridge::Ack& reply) {
-    return fmt::format("{} {}", reply.kind, reply.detail.value_or(""));
+    return std::string(text::trim(fmt::format("{} {}", reply.kind, reply.detail.value_or(""))));
 }
 
 // Reads the check again right before writing, so that only the fields this
