@@ -9,6 +9,7 @@
 #include "core/number_text.hpp"
 #include "core/text_unicode.hpp"
 #include "core/time.hpp"
+#include "engine/bridge/wire_line.hpp"
 #include "engine/risk/trading_sessions.hpp"
 
 namespace vostrel::risk {
@@ -77,7 +78,9 @@ std::optional<Refusal> check_order(const bridge::request::Order& order, const Ri
                                    const DayView& day, const AccountView& account,
                                    const std::vector<Blackout>& blackouts, std::int64_t now_ms) {
     if (auto halted = check_halts(limits, day, account, now_ms)) return halted;
-    if (text::trim(order.symbol).empty()) return make_refusal("SYMBOL_REQUIRED", "symbol is empty");
+    // Judged as it will go on the wire: a symbol of only separators or
+    // control characters would otherwise be sent empty.
+    if (bridge::wire_text(order.symbol).empty()) return make_refusal("SYMBOL_REQUIRED", "symbol is empty");
     if (!std::isfinite(order.lots) || order.lots <= 0.0) {
         return make_refusal("INVALID_LOTS", "lot size must be > 0");
     }

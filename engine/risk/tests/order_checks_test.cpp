@@ -109,6 +109,8 @@ TEST_F(OrderChecks, HaltsAndPauseComeFirstInTheirOrder) {
 TEST_F(OrderChecks, TheOrdersOwnRules) {
     check_rows({
         {"blank symbol", [](Inputs& in) { in.order().symbol = "   "; }, refused("SYMBOL_REQUIRED", "symbol is empty")},
+        {"symbol of separators only", [](Inputs& in) { in.order().symbol = " |@\"\t| "; },
+         refused("SYMBOL_REQUIRED", "symbol is empty")},
         {"symbol before lots",
          [](Inputs& in) {
              in.order().symbol = "";
