@@ -15,6 +15,7 @@
 #include "app/csp.hpp"
 #include "core/crypto.hpp"
 #include "core/log.hpp"
+#include "core/tests/source_tree.hpp"
 
 namespace vostrel::app {
 // Generated at build time from app/tests/fixtures/assets.
@@ -26,11 +27,10 @@ namespace {
 
 using ::testing::ElementsAre;
 
-const std::filesystem::path kFixtureFolder =
-    std::filesystem::path(__FILE__).parent_path() / "fixtures" / "assets";
+std::filesystem::path fixture_folder() { return vostrel::testing::source_tree_path("app/tests/fixtures/assets"); }
 
 std::string fixture_file(std::string_view table_path) {
-    std::ifstream in(kFixtureFolder / table_path.substr(1), std::ios::binary);
+    std::ifstream in(fixture_folder() / table_path.substr(1), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 

@@ -11,6 +11,7 @@
 #include "engine/bridge/sealed_frame.hpp"
 #include "engine/bridge/session_keys.hpp"
 #include "engine/bridge/tests/bridge_fakes.hpp"
+#include "core/tests/source_tree.hpp"
 
 namespace vostrel::bridge {
 namespace {
@@ -18,7 +19,7 @@ namespace {
 using testing::as_bytes;
 
 nlohmann::json load_vectors() {
-    const auto path = std::filesystem::path(__FILE__).parent_path() / "vectors" / "bridge_vectors.json";
+    const auto path = vostrel::testing::source_tree_path("engine/bridge/tests/vectors/bridge_vectors.json");
     std::ifstream in(path);
     EXPECT_TRUE(in) << path;
     return nlohmann::json::parse(in);
