@@ -66,6 +66,7 @@ void EaClient::apply_events(std::int64_t now_ms) {
                 outbox_.clear();
                 report_(fmt::format("terminal logged into account {}", event.login));
                 break;
+            case TimedEvent::Kind::Move: report_(terminal_.move_price(event.symbol, event.delta, now_ms)); break;
         }
     }
 }

@@ -24,6 +24,7 @@ struct FaultInfo {
 constexpr std::array kFaults = {
     FaultInfo{"off-quotes", FaultKind::OffQuotes, false, 0.0},
     FaultInfo{"stops-error", FaultKind::StopsError, false, 0.0},
+    FaultInfo{"unset-stop", FaultKind::UnsetStop, true, 0.0},
     FaultInfo{"unknown-symbol", FaultKind::UnknownSymbol, false, 0.0},
     FaultInfo{"placed", FaultKind::Placed, false, 0.0},
     FaultInfo{"partial", FaultKind::Partial, true, 0.5},
@@ -51,7 +52,8 @@ bool fault_fits(FaultKind kind, std::string_view keyword) {
     switch (kind) {
         case FaultKind::OffQuotes:
         case FaultKind::Placed:
-        case FaultKind::Partial: return contains(kOrderWords, keyword);
+        case FaultKind::Partial:
+        case FaultKind::UnsetStop: return contains(kOrderWords, keyword);
         case FaultKind::StopsError: return contains(kStopWords, keyword);
         case FaultKind::UnknownSymbol: return contains(kSymbolWords, keyword);
         case FaultKind::CountMismatch: return contains(kListWords, keyword);
@@ -82,6 +84,11 @@ Result<double> read_value(const FaultInfo& info, std::string_view text) {
             const auto delta = parse_wire_integer(text);
             if (!delta || *delta == 0 || std::abs(*delta) > 1000) return invalid();
             return static_cast<double>(*delta);
+        }
+        case FaultKind::UnsetStop: {
+            const auto code = parse_wire_integer(text);
+            if (!code || *code < 1 || *code > 99999) return invalid();
+            return static_cast<double>(*code);
         }
         case FaultKind::Hold: {
             const auto seconds = parse_wire_integer(text);

@@ -3,6 +3,8 @@
 // NAME[=VALUE][:COMMAND][@COUNT]:
 //   off-quotes          an order is refused: ERR OFF_QUOTES
 //   stops-error         an order or stop change is refused: ERR STOPS_ERROR "130 invalid stops"
+//   unset-stop[=CODE]   an order fills but its stop is not set; with CODE the
+//                       reply says so (STOPS_ERROR CODE), without it nothing tells
 //   unknown-symbol      a command naming a symbol is refused: ERR UNKNOWN_SYMBOL
 //   placed              an order rests as a limit order (FILL_STATE PLACED)
 //   partial[=SHARE]     an order fills only in part (default 0.5)
@@ -22,14 +24,14 @@
 
 namespace vostrel::ea_sim {
 
-enum class FaultKind { OffQuotes, StopsError, UnknownSymbol, Placed, Partial, CountMismatch, Hold, Drop };
+enum class FaultKind { OffQuotes, StopsError, UnsetStop, UnknownSymbol, Placed, Partial, CountMismatch, Hold, Drop };
 
 // What a fault changes: the reply's content, or whether and when it is sent.
 enum class FaultGroup { Outcome, Delivery };
 
 struct FaultRule {
     FaultKind kind = FaultKind::Drop;
-    double value = 0.0;     // the share, the count difference or the seconds
+    double value = 0.0;     // the share, the count difference, the seconds or the error code
     std::string command;    // empty: every command the fault applies to
     std::uint32_t count = 0;  // 0: no limit
     friend bool operator==(const FaultRule&, const FaultRule&) = default;

@@ -57,9 +57,11 @@ inline constexpr std::string_view kUsage =
     "  --outdated            poll /next as an Expert Advisor older than v3\n"
     "  --repeat-frames N     send the first N frames twice\n"
     "  --fault SPEC          NAME[=VALUE][:COMMAND][@COUNT], NAME one of off-quotes,\n"
-    "                        stops-error, unknown-symbol, placed, partial[=SHARE],\n"
+    "                        stops-error, unset-stop[=CODE], unknown-symbol, placed,\n"
+    "                        partial[=SHARE],\n"
     "                        count-mismatch[=N], hold[=SECONDS], drop\n"
-    "  --at SECONDS:EVENT    EVENT one of stop-polling, resume-polling, login=N\n";
+    "  --at SECONDS:EVENT    EVENT one of stop-polling, resume-polling, login=N,\n"
+    "                        move=SYMBOL:DELTA (the bid jumps by DELTA)\n";
 
 using FileReader = std::function<Result<std::string>(const std::filesystem::path&)>;
 

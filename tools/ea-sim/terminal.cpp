@@ -55,6 +55,17 @@ void Terminal::switch_login(const std::string& login) {
     ticks_.clear();
 }
 
+std::string Terminal::move_price(std::string_view symbol, double delta, std::int64_t now_ms) {
+    const SymbolSpec* spec = market_.find(symbol);
+    if (spec == nullptr) return fmt::format("no price move: the terminal has no symbol {}", symbol);
+    market_.advance_to(now_ms);
+    const double target = market_.quote(*spec).bid + delta;
+    if (!(target > 0.0)) return fmt::format("no price move: {} cannot fall by {}", symbol, wire_number(-delta));
+    market_.set_bid(symbol, target, now_ms);
+    return fmt::format("{} moved by {} to {}", symbol, wire_number(delta),
+                       price_text(market_.quote(*spec).bid, spec->digits));
+}
+
 CommandResult Terminal::execute(std::string_view hand_out, std::int64_t now_ms) {
     const auto parts = split_hand_out(hand_out);
     if (!parts) return {fmt::format("unreadable hand-out `{}`", hand_out), std::nullopt, {}};
@@ -203,8 +214,14 @@ std::string Terminal::run(const bridge::EaRequest& request, const std::string& i
     if (is(FaultKind::Partial)) mode = {FillMode::Kind::Partial, fault->value};
     const OrderRequest placed{order.side, order.symbol, order.lots, order.sl_points, order.tp_points, order.magic,
                               order.comment.value_or("")};
-    const auto outcome = account_.place(market_, placed, mode, now_ms);
+    auto outcome = account_.place(market_, placed, mode, now_ms);
     if (!outcome) return refuse(outcome.error());
+    // The fill went through but the stop did not stick, as when the broker
+    // takes the stop in a second request after the fill and refuses it.
+    const bool stop_unset = is(FaultKind::UnsetStop) && outcome->state != FillState::Placed && outcome->sl != 0.0;
+    if (stop_unset) {
+        if (auto cleared = account_.modify(market_, outcome->ticket, 0.0, std::nullopt); cleared) outcome->sl = 0.0;
+    }
     const SymbolSpec* spec = market_.find(order.symbol);
     const int digits = spec ? spec->digits : 5;
     ReplyLine line = ok("ORDER");
@@ -221,6 +238,9 @@ std::string Terminal::run(const bridge::EaRequest& request, const std::string& i
         .add("TP", price_text(outcome->tp, digits))
         .add("COMMENT", placed.comment)
         .add("MAGIC", order.magic);
+    if (stop_unset && fault->value != 0.0) {
+        line.add("STOPS_ERROR", static_cast<std::int64_t>(fault->value)).add("STOPS_ERROR_NAME", "INVALID_STOPS");
+    }
     return line.text();
 }
 

@@ -54,6 +54,9 @@ public:
     // server, platform and starting balance; subscriptions end.
     void switch_login(const std::string& login);
 
+    // The symbol's bid jumps by `delta`; says what happened, for the log.
+    std::string move_price(std::string_view symbol, double delta, std::int64_t now_ms);
+
     Market& market() { return market_; }
     const Market& market() const { return market_; }
     SimAccount& account() { return account_; }

@@ -1,6 +1,7 @@
 #include "tools/ea-sim/timed_event.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include <fmt/format.h>
 
@@ -35,8 +36,21 @@ Result<TimedEvent> parse_timed_event(std::string_view text) {
         if (!is_login(event.login)) {
             return fail(fmt::format("`{}` is not a MetaTrader login (1 to 20 digits).", event.login));
         }
+    } else if (what.starts_with("move=")) {
+        const std::string_view move = what.substr(5);
+        const auto colon_at = move.find(':');
+        const auto delta =
+            colon_at == std::string_view::npos ? std::nullopt : parse_wire_decimal(move.substr(colon_at + 1));
+        if (colon_at == 0 || !delta || !std::isfinite(*delta) || *delta == 0.0) {
+            return fail(fmt::format(
+                "`{}` is not a price move: write move=SYMBOL:DELTA, for example move=EURUSD:-0.003.", what));
+        }
+        event.kind = TimedEvent::Kind::Move;
+        event.symbol = std::string(move.substr(0, colon_at));
+        event.delta = *delta;
     } else {
-        return fail(fmt::format("`{}` names no event: use stop-polling, resume-polling or login=N.", what));
+        return fail(fmt::format(
+            "`{}` names no event: use stop-polling, resume-polling, login=N or move=SYMBOL:DELTA.", what));
     }
     return event;
 }

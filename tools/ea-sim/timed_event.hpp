@@ -4,6 +4,7 @@
 //   stop-polling     the Expert Advisor goes silent (a frozen terminal)
 //   resume-polling   it talks again
 //   login=N          the terminal logs into account N (a login change)
+//   move=SYMBOL:DELTA the symbol's bid jumps by DELTA (a news spike, a gap)
 
 #include <cstdint>
 #include <string>
@@ -14,10 +15,12 @@
 namespace vostrel::ea_sim {
 
 struct TimedEvent {
-    enum class Kind { StopPolling, ResumePolling, Login };
+    enum class Kind { StopPolling, ResumePolling, Login, Move };
     std::int64_t after_ms = 0;  // since the simulator started
     Kind kind = Kind::StopPolling;
     std::string login;  // for Login
+    std::string symbol;  // for Move
+    double delta = 0.0;  // for Move
     friend bool operator==(const TimedEvent&, const TimedEvent&) = default;
 };
 

@@ -38,6 +38,8 @@ TEST(EaSimFaultRule, ReadsEveryFormOfTheSwitch) {
         {"hold", {FaultKind::Hold, 30.0, "", 0}},
         {"hold=45:BUY@3", {FaultKind::Hold, 45.0, "BUY", 3}},
         {"drop:ACCOUNT", {FaultKind::Drop, 0.0, "ACCOUNT", 0}},
+        {"unset-stop", {FaultKind::UnsetStop, 0.0, "", 0}},
+        {"unset-stop=130:ORDER@1", {FaultKind::UnsetStop, 130.0, "ORDER", 1}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.spec);
@@ -55,6 +57,8 @@ TEST(EaSimFaultRule, RefusesSwitchesThatMeanNothing) {
         {"partial=0", "The fault partial cannot take the value `0`."},
         {"count-mismatch=0", "The fault count-mismatch cannot take the value `0`."},
         {"hold=-2", "The fault hold cannot take the value `-2`."},
+        {"unset-stop=0", "The fault unset-stop cannot take the value `0`."},
+        {"unset-stop:MODIFY", "The fault unset-stop cannot apply to `MODIFY`."},
         {"off-quotes:QUOTE", "The fault off-quotes cannot apply to `QUOTE`."},
         {"count-mismatch:ACCOUNT", "The fault count-mismatch cannot apply to `ACCOUNT`."},
         {"drop:NOPE", "The fault drop cannot apply to `NOPE`."},
@@ -90,12 +94,15 @@ TEST(EaSimFaultPlan, UsesEachRuleOnTheCommandsItFitsAndOnlyAsOftenAsAllowed) {
     EXPECT_EQ(plan.take(FaultGroup::Outcome, "HISTORY", true)->kind, FaultKind::UnknownSymbol);
 }
 
-TEST(EaSimTimedEvent, ReadsTheThreeEvents) {
-    EXPECT_EQ(*parse_timed_event("30:stop-polling"), (TimedEvent{30000, TimedEvent::Kind::StopPolling, ""}));
-    EXPECT_EQ(*parse_timed_event("0:resume-polling"), (TimedEvent{0, TimedEvent::Kind::ResumePolling, ""}));
-    EXPECT_EQ(*parse_timed_event("45:login=7654321"), (TimedEvent{45000, TimedEvent::Kind::Login, "7654321"}));
-    for (const std::string_view bad : {"stop-polling", "x:stop-polling", "-1:stop-polling", "5:sleep",
-                                       "5:login=12a", "5:login=", "5:login=123456789012345678901"}) {
+TEST(EaSimTimedEvent, ReadsEveryEvent) {
+    EXPECT_EQ(*parse_timed_event("30:stop-polling"), (TimedEvent{30000, TimedEvent::Kind::StopPolling, "", "", 0.0}));
+    EXPECT_EQ(*parse_timed_event("0:resume-polling"), (TimedEvent{0, TimedEvent::Kind::ResumePolling, "", "", 0.0}));
+    EXPECT_EQ(*parse_timed_event("45:login=7654321"), (TimedEvent{45000, TimedEvent::Kind::Login, "7654321", "", 0.0}));
+    EXPECT_EQ(*parse_timed_event("12:move=EURUSD:-0.003"),
+              (TimedEvent{12000, TimedEvent::Kind::Move, "", "EURUSD", -0.003}));
+    for (const std::string_view bad :
+         {"stop-polling", "x:stop-polling", "-1:stop-polling", "5:sleep", "5:login=12a", "5:login=",
+          "5:login=123456789012345678901", "5:move=EURUSD", "5:move=:0.1", "5:move=EURUSD:0", "5:move=EURUSD:x"}) {
         EXPECT_FALSE(parse_timed_event(bad)) << bad;
     }
 }

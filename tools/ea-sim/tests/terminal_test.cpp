@@ -247,6 +247,42 @@ TEST_F(EaSimTerminalTest, HistoryRowsCarryWhatTheJournalReads) {
     EXPECT_TRUE(ask(rq::History{90, "GBPUSD"}).records.empty());
 }
 
+class EaSimTerminalUnsetStopTest : public EaSimTerminalTest {
+protected:
+    EaSimTerminalUnsetStopTest() : EaSimTerminalTest({"unset-stop=130@1", "unset-stop@1"}) {}
+};
+
+TEST_F(EaSimTerminalUnsetStopTest, OrdersFillWithoutTheirStopAndSayWhyOnlyWithACode) {
+    // The first order meets the rule with a code, the second the silent one, the third neither.
+    std::vector<Ack> fills;
+    for (int i = 0; i < 3; ++i) {
+        fills.push_back(ask(rq::Order{bridge::Side::Buy, "EURUSD", 0.1, 200, 0, 0, std::nullopt}, std::to_string(i)));
+        ASSERT_FALSE(fills.back().is_err) << fills.back().raw;
+        EXPECT_EQ(fills.back().fields.at("FILL_STATE"), "FILLED");
+    }
+    EXPECT_EQ(fills[0].fields.at("STOPS_ERROR"), "130");
+    EXPECT_EQ(fills[0].fields.at("STOPS_ERROR_NAME"), "INVALID_STOPS");
+    EXPECT_FALSE(fills[1].fields.contains("STOPS_ERROR"));
+    EXPECT_FALSE(fills[2].fields.contains("STOPS_ERROR"));
+
+    const Ack list = ask(rq::Positions{bridge::PositionFilter::Open, std::nullopt});
+    ASSERT_EQ(list.records.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(list.records[i].at("TICKET"), fills[i].fields.at("TICKET"));
+        const double sl = std::stod(list.records[i].contains("SL") ? list.records[i].at("SL") : "0");
+        EXPECT_EQ(sl > 0.0, i == 2) << list.raw;
+    }
+}
+
+TEST_F(EaSimTerminalTest, PriceMoveShiftsTheBidAndTheOpenPositionsValue) {
+    open_buy(1.0, 0);
+    const double before = std::stod(ask(rq::Account{}).fields.at("EQUITY"));
+    EXPECT_EQ(terminal.move_price("EURUSD", -0.003, kNow), "EURUSD moved by -0.003 to 1.08200");
+    EXPECT_NEAR(std::stod(ask(rq::Account{}).fields.at("EQUITY")), before - 300.0, 1e-6);
+    EXPECT_EQ(terminal.move_price("EURUSD", -2.0, kNow), "no price move: EURUSD cannot fall by 2");
+    EXPECT_EQ(terminal.move_price("NOPE", 1.0, kNow), "no price move: the terminal has no symbol NOPE");
+}
+
 class EaSimTerminalMt4Test : public EaSimTerminalTest {
 protected:
     EaSimTerminalMt4Test() : EaSimTerminalTest({}, "MT4") {}
