@@ -8,11 +8,11 @@
 
 #include <fmt/format.h>
 
-#include "agents/intents/active_account.hpp"
+#include "agents/accounts/active_account.hpp"
 #include "agents/intents/approach_refs.hpp"
 #include "agents/intents/intent_outcome.hpp"
 #include "agents/intents/intent_store.hpp"
-#include "agents/intents/terms_gate.hpp"
+#include "agents/terms/terms_gate.hpp"
 #include "app/position_commands.hpp"
 #include "core/command_args.hpp"
 #include "core/log.hpp"
@@ -134,7 +134,7 @@ Result<PreviewOrderArgs> read_preview_order_args(std::string_view command, const
 
 Result<nlohmann::json> place_order(AppState& state, const PlaceOrderArgs& args, const SubmitRequest& submit) {
     engine::Engine& engine = *state.engine;
-    if (!intents::terms_accepted(state.settings)) return fail(std::string(intents::kAcceptTermsFirst));
+    if (!terms::terms_accepted(state.settings)) return fail(std::string(terms::kAcceptTermsFirst));
     auto choice = intents::approach_choice(args.approach);
     if (!choice) return std::unexpected(choice.error());
     const std::int64_t magic = order_magic(state);
@@ -154,7 +154,7 @@ Result<nlohmann::json> place_order(AppState& state, const PlaceOrderArgs& args, 
         }
     }
 
-    const auto account_id = intents::active_account_id_for(*state.history, engine::status_slot_get(engine));
+    const auto account_id = accounts::active_account_id_for(*state.history, engine::status_slot_get(engine));
     const std::string command_id = engine::new_command_id(engine);
 
     intents::IntentInput input;

@@ -13,7 +13,8 @@
 
 #include "agents/history/open_history.hpp"
 #include "agents/intents/approach.hpp"
-#include "agents/intents/terms_gate.hpp"
+#include "agents/terms/terms_document.hpp"
+#include "agents/terms/terms_gate.hpp"
 #include "app/order_commands.hpp"
 #include "engine/core/tests/engine_test_support.hpp"
 #include "engine/risk/engine_limits.hpp"
@@ -42,7 +43,7 @@ protected:
         auto history = history::open_history_store(folder_.path(), engine::testing::kStartMs);
         ASSERT_TRUE(history.has_value()) << history.error().message;
         auto loaded = settings::default_settings();
-        loaded.terms_accepted_version = std::string(intents::kTermsVersion);
+        loaded.terms_accepted_version = std::string(terms::TERMS_VERSION);
         loaded.magic = 777;
         state_ = std::make_shared<AppState>(folder_.path(), engine_, *history, std::move(loaded));
     }
@@ -166,7 +167,7 @@ TEST_F(OrderCommands, RefusalsBeforeSendingWriteNothing) {
     settings::lock_settings(state_->settings)->terms_accepted_version = "2020-01-01";
     auto ungated = place(order());
     ASSERT_FALSE(ungated.has_value());
-    EXPECT_EQ(ungated.error().message, intents::kAcceptTermsFirst);
+    EXPECT_EQ(ungated.error().message, terms::kAcceptTermsFirst);
     EXPECT_TRUE(sent_.empty());
     EXPECT_TRUE(intents().empty());
 }

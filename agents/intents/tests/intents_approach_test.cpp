@@ -1,7 +1,7 @@
 // The strategy approach: the accepted forms of the page's argument, the one
 // choice it reduces to, the token and what it depends on, the check of
 // references, plans and the statement of no plan against the history
-// store, and the account an order is stamped with.
+// store.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "agents/history/app_kv.hpp"
-#include "agents/intents/active_account.hpp"
 #include "agents/intents/approach.hpp"
 #include "agents/intents/approach_refs.hpp"
 #include "agents/intents/tests/intents_test_db.hpp"
@@ -225,21 +223,6 @@ TEST_F(ApproachCheck, AStoreFailureKeepsItsOwnText) {
     ASSERT_FALSE(checked.has_value());
     EXPECT_EQ(checked.error().code, "");
     EXPECT_THAT(checked.error().message, HasSubstr("strat_plans"));
-}
-
-TEST_F(ApproachCheck, TheActiveAccountStampsOnlyItsOwnLogin) {
-    const std::optional<std::string_view> none;
-    EXPECT_EQ(active_account_id_for(*store_, "4242"), std::nullopt);  // nothing recorded yet
-    history::app_kv_set(*store_, "active_account", R"({"id": 7, "login": "4242", "at_ms": 1})");
-    struct Case {
-        std::optional<std::string_view> login;
-        std::optional<std::int64_t> id;
-    };
-    const std::vector<Case> cases{{"4242", 7}, {" 4242 ", 7}, {"4243", std::nullopt}, {"", std::nullopt},
-                                  {none, std::nullopt}};
-    for (const auto& c : cases) EXPECT_EQ(active_account_id_for(*store_, c.login), c.id);
-    history::app_kv_set(*store_, "active_account", R"({"id": "7", "login": "4242", "at_ms": 1})");
-    EXPECT_EQ(active_account_id_for(*store_, "4242"), std::nullopt);
 }
 
 }  // namespace
