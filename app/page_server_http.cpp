@@ -20,7 +20,10 @@ namespace vostrel::app::pages {
 namespace {
 
 constexpr std::string_view kLogTarget = "page_server";
-constexpr std::size_t kBodyLimit = 1024 * 1024;
+// Commands carry whole files: a price file of any length, a 50 MiB statement
+// or five 20 MiB chat attachments in base64 (about 140 MB). Beyond this a
+// body is refused before it is read.
+constexpr std::size_t kBodyLimit = 160 * 1024 * 1024;
 constexpr auto kReadTimeout = std::chrono::seconds(60);
 constexpr auto kLingerTimeout = std::chrono::seconds(2);
 

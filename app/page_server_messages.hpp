@@ -22,7 +22,7 @@ inline constexpr std::string_view kForeignHost =
 inline constexpr std::string_view kForeignOrigin =
     "This request was refused: it does not come from a page that Vostrel served.";
 inline constexpr std::string_view kBodyTooLarge =
-    "The request body is larger than the 1 MiB limit.";
+    "The request body is larger than the 160 MiB limit: import a shorter period or split the file.";
 inline constexpr std::string_view kBadLaunchRequest =
     "The launch request must be a JSON object with a \"code\" text.";
 inline constexpr std::string_view kUnknownLaunchCode =

@@ -28,6 +28,7 @@
 #include "app/asset_table.hpp"
 #include "app/csp.hpp"
 #include "app/tests/page_client.hpp"
+#include "core/tests/source_tree.hpp"
 
 namespace vostrel::app {
 // Generated at build time from app/tests/fixtures/assets.
@@ -39,7 +40,7 @@ namespace {
 
 using namespace page_client;
 
-const fs::path kFixtureFolder = fs::path(__FILE__).parent_path() / "fixtures" / "assets";
+fs::path fixture_folder() { return vostrel::testing::source_tree_path("app/tests/fixtures/assets"); }
 constexpr std::string_view kStaleSentence =
     "This window's key is no longer valid because Vostrel was restarted: reload the page.";
 
@@ -186,7 +187,7 @@ TEST_F(PageServerTest, ServesAssetsWithIndexFallbackBrotliAndPolicyOnDocuments) 
         const auto response = http_call(port_, http::verb::get, row.target,
                                         {{"Accept-Encoding", std::string(row.accept_encoding)}});
         ASSERT_EQ(response.result(), http::status::ok);
-        const std::string expected = read_text(kFixtureFolder / row.file);
+        const std::string expected = read_text(fixture_folder() / row.file);
         EXPECT_EQ(header(response, "Content-Type"), row.content_type);
         if (row.brotli) {
             EXPECT_EQ(header(response, "Content-Encoding"), "br");
@@ -286,9 +287,9 @@ TEST_F(PageServerTest, CommandsByPostAreCheckedBeforeTheyReachTheDispatcher) {
          R"({"error":"The arguments are not valid JSON: EOF while parsing a value at line 1 column 5."})", false},
         {"not an object", "/ipc/echo", {{"Authorization", bearer}}, "[1]", http::status::bad_request,
          R"({"error":"The arguments must be a JSON object."})", false},
-        {"body over 1 MiB", "/ipc/echo", {{"Authorization", bearer}},
-         "{\"a\":\"" + std::string(1024 * 1024, 'x') + "\"}", http::status::payload_too_large,
-         R"({"error":"The request body is larger than the 1 MiB limit."})", false},
+        {"a file of several MiB", "/ipc/echo", {{"Authorization", bearer}},
+         "{\"a\":\"" + std::string(3 * 1024 * 1024, 'x') + "\"}", http::status::ok,
+         R"({"args":{"a":")" + std::string(3 * 1024 * 1024, 'x') + R"("},"cmd":"echo","label":"main"})", true},
         {"answer keys in the handler's order", "/ipc/ordered", {{"Authorization", bearer}}, "{}", http::status::ok,
          R"({"zeta":1,"alpha":{"y":2,"b":3}})", true},
         {"unknown command", "/ipc/nothing", {{"Authorization", bearer}}, "{}", http::status::not_found,
@@ -308,6 +309,28 @@ TEST_F(PageServerTest, CommandsByPostAreCheckedBeforeTheyReachTheDispatcher) {
         EXPECT_EQ(response.body(), row.answer);
         EXPECT_EQ(dispatcher_.calls().size(), calls_before + (row.dispatched ? 1 : 0));
     }
+}
+
+TEST_F(PageServerTest, ABodyOverTheLimitIsRefusedFromItsDeclaredLength) {
+    const std::string request = "POST /ipc/echo HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
+                                "\r\nAuthorization: Bearer " + secret_for("main_code") +
+                                "\r\nContent-Type: application/json\r\nContent-Length: " +
+                                std::to_string(160 * 1024 * 1024 + 1) + "\r\n\r\n";
+    net::io_context io;
+    beast::tcp_stream stream(io);
+    stream.expires_after(kPatience);
+    check(complete(io, [&](auto done) {
+        stream.async_connect(tcp::endpoint{net::ip::address_v4::loopback(), port_}, done);
+    }));
+    check(complete(io, [&](auto done) { net::async_write(stream, net::buffer(request), done); }));
+    beast::flat_buffer buffer;
+    http::response<http::string_body> response;
+    check(complete(io, [&](auto done) { http::async_read(stream, buffer, response, done); }));
+    EXPECT_EQ(response.result(), http::status::payload_too_large);
+    EXPECT_EQ(response.body(),
+              R"({"error":"The request body is larger than the 160 MiB limit: import a shorter period or split )"
+              R"(the file."})");
+    EXPECT_TRUE(dispatcher_.calls().empty());
 }
 
 TEST_F(PageServerTest, WindowsTalkOverTheirWebSocket) {

@@ -1,0 +1,94 @@
+#include "agents/bars/snapshot_json.hpp"
+
+#include <cmath>
+
+namespace vostrel::bars {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// A float the page can read: never a bare NaN or infinity.
+Json number(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
+
+Json number(const std::optional<double>& value) { return value ? number(*value) : Json(nullptr); }
+
+Json numbers(const std::vector<double>& values) {
+    Json array = Json::array();
+    for (double value : values) array.push_back(number(value));
+    return array;
+}
+
+}  // namespace
+
+Json pivots_json(const std::optional<Pivots>& pivots) {
+    if (!pivots) return nullptr;
+    return Json{{"p", number(pivots->p)},
+                {"r1", number(pivots->r1)},
+                {"r2", number(pivots->r2)},
+                {"s1", number(pivots->s1)},
+                {"s2", number(pivots->s2)}};
+}
+
+Json range_json(const std::optional<Range>& range) {
+    if (!range) return nullptr;
+    return Json{{"high", number(range->high)}, {"low", number(range->low)}, {"close", number(range->close)}};
+}
+
+Json consensus_json(const Consensus& consensus) {
+    return Json{{"bullish", consensus.bullish},
+                {"bearish", consensus.bearish},
+                {"neutral", consensus.neutral},
+                {"score", consensus.score},
+                {"label", consensus.label}};
+}
+
+Json timeframe_json(const TimeframeReadings& readings) {
+    Json out = Json::object();
+    out["timeframe"] = readings.timeframe;
+    out["bars"] = readings.bars;
+    out["last_time"] = readings.last_time;
+    out["close"] = number(readings.close);
+    out["ema20"] = number(readings.ema20);
+    out["ema50"] = number(readings.ema50);
+    out["ema200"] = number(readings.ema200);
+    out["rsi14"] = number(readings.rsi14);
+    out["atr14"] = number(readings.atr14);
+    out["macd_hist"] = number(readings.macd_hist);
+    out["trend"] = readings.trend;
+    out["change_1_pct"] = number(readings.change_1_pct);
+    out["change_5_pct"] = number(readings.change_5_pct);
+    out["resistance"] = numbers(readings.resistance);
+    out["support"] = numbers(readings.support);
+    out["adx14"] = number(readings.adx14);
+    out["bb_width_pct"] = number(readings.bb_width_pct);
+    out["bb_position"] = number(readings.bb_position);
+    out["squeeze"] = readings.squeeze;
+    out["atr_rank_pct"] = number(readings.atr_rank_pct);
+    out["structure"] = readings.structure;
+    out["efficiency"] = number(readings.efficiency);
+    out["regime"] = readings.regime;
+    if (!readings.panel.empty()) out["panel"] = readings.panel;
+    if (readings.panel_consensus) out["panel_consensus"] = consensus_json(*readings.panel_consensus);
+    return out;
+}
+
+Json technicals_json(const SymbolTechnicals& technicals) {
+    Json timeframes = Json::array();
+    for (const auto& readings : technicals.timeframes) timeframes.push_back(timeframe_json(readings));
+    Json out = Json::object();
+    out["symbol"] = technicals.symbol;
+    out["digits"] = technicals.digits;
+    out["timeframes"] = std::move(timeframes);
+    out["pivots"] = pivots_json(technicals.pivots);
+    out["daily_atr_pct"] = number(technicals.daily_atr_pct);
+    out["error"] = technicals.error ? Json(*technicals.error) : Json(nullptr);
+    out["prev_day"] = range_json(technicals.prev_day);
+    out["prev_week"] = range_json(technicals.prev_week);
+    out["realized_vol_pct"] = number(technicals.realized_vol_pct);
+    out["expected_range"] = range_json(technicals.expected_range);
+    out["score"] = technicals.score ? Json(*technicals.score) : Json(nullptr);
+    out["score_label"] = technicals.score_label;
+    return out;
+}
+
+}  // namespace vostrel::bars

@@ -1,0 +1,98 @@
+// The broker symbol catalogue end to end: the real program asks the terminal
+// stand-in for its symbol list through the engine and answers the page with
+// every symbol labelled.
+
+#include <gtest/gtest.h>
+
+// The program and the stand-in are named by the build; without them there is nothing to run.
+#if defined(VOSTREL_BINARY) && defined(VOSTREL_EA_SIM)
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/tests/ea_sim_process.hpp"
+#include "app/tests/program_process.hpp"
+#include "core/tests/child_process.hpp"
+
+namespace vostrel::app {
+namespace {
+
+using namespace page_client;
+using vostrel::testing::TempFolder;
+
+class SymbolsProcess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        bridge_port_ = free_port();
+        vostrel::testing::write_text(data_.path() / "settings.json",
+                                     json{{"bridge_port", bridge_port_}, {"terms_accepted_version", "2026-11-11"}}.dump());
+        program_ = start_serving(data_.path(), {"VOSTREL_SECRET_BACKEND=file"});
+        const std::string code = json::parse(vostrel::testing::read_text(runtime_file(data_.path()))).at("main_code");
+        secret_ = secret_for(program_->port(), code);
+    }
+
+    json call(std::string_view command, json args = json::object()) {
+        return json::parse(ipc(program_->port(), command, secret_, args.dump()).body());
+    }
+
+    void connect_stand_in() {
+        const std::string key = call("get_bridge_key").get<std::string>();
+        sim_ = std::make_unique<EaSim>(
+            data_.path() / "ea-sim.log",
+            std::vector<std::string>{"--bridge", "http://127.0.0.1:" + std::to_string(bridge_port_), "--key", key,
+                                     "--login", "4242", "--chart", "EURUSD-H1"});
+        ASSERT_TRUE(eventually([&] { return call("get_status").at("ea_online") == true; }))
+            << program_->output() << "\n" << sim_->output();
+    }
+
+    TempFolder data_;
+    std::uint16_t bridge_port_ = 0;
+    std::unique_ptr<Program> program_;
+    std::string secret_;
+    std::unique_ptr<EaSim> sim_;
+};
+
+TEST_F(SymbolsProcess, WithoutATerminalTheCatalogueIsRefused) {
+    const json answer = call("broker_symbols");
+    EXPECT_EQ(answer.value("error", ""),
+              "MetaTrader is not connected. Start MetaTrader with the Corvale EA on a chart, then try again.")
+        << answer.dump();
+}
+
+TEST_F(SymbolsProcess, TheStandInsSymbolsComeBackSortedAndLabelled) {
+    connect_stand_in();
+    const json answer = call("broker_symbols");
+    ASSERT_TRUE(answer.contains("symbols")) << answer.dump() << "\n" << program_->output();
+    EXPECT_GT(answer.at("at_ms").get<std::int64_t>(), 0);
+
+    std::vector<std::string> names;
+    std::map<std::string, json> by_name;
+    for (const auto& row : answer.at("symbols")) {
+        names.push_back(row.at("symbol"));
+        by_name[row.at("symbol")] = row;
+    }
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end())) << answer.dump();
+    ASSERT_TRUE(by_name.contains("EURUSD") && by_name.contains("XAUUSD") && by_name.contains("US500"))
+        << answer.dump();
+
+    const json& pair = by_name["EURUSD"];
+    EXPECT_EQ(pair.at("group"), "Forex › Majors");
+    EXPECT_EQ(pair.at("category"), "Forex");
+    EXPECT_EQ(pair.at("trade"), "full");
+    EXPECT_EQ(pair.at("digits"), 5);
+    EXPECT_EQ(pair.at("in_market_watch"), true);
+    EXPECT_EQ(by_name["XAUUSD"].at("category"), "Metals");
+    EXPECT_EQ(by_name["XAUUSD"].at("explain").get<std::string>().rfind("Gold priced in US dollars.", 0), 0u);
+    EXPECT_EQ(by_name["US500"].at("category"), "Indices");
+}
+
+}  // namespace
+}  // namespace vostrel::app
+
+#else
+
+TEST(SymbolsProcess, NeedsTheProgramAndTheStandIn) { GTEST_SKIP() << "built without vostrel and vostrel-ea-sim"; }
+
+#endif
