@@ -84,6 +84,7 @@ struct TaskBodies {
     tasks::MakeWork metatrader_bridge;
     tasks::MakeWork engine_events_to_screen;
     tasks::MakeWork tray_status;
+    tasks::MakeWork journal;
     tasks::MakeWork execution_watch;
     tasks::MakeWork trading_account;
     tasks::MakeWork challenge_news;
@@ -101,6 +102,7 @@ inline constexpr std::array registration_table{
     TaskRow{"MetaTrader bridge", &TaskBodies::metatrader_bridge},
     TaskRow{"Engine events to the screen", &TaskBodies::engine_events_to_screen},
     TaskRow{"tray status", &TaskBodies::tray_status},
+    TaskRow{"journal", &TaskBodies::journal},
     TaskRow{"execution watch", &TaskBodies::execution_watch},
     TaskRow{"trading account", &TaskBodies::trading_account},
     TaskRow{"challenge news", &TaskBodies::challenge_news},

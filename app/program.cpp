@@ -18,6 +18,8 @@
 #include "app/autostart.hpp"
 #include "app/background_prefs.hpp"
 #include "agents/intents/intent_store.hpp"
+#include "agents/accounts/journal_account.hpp"
+#include "app/account_commands.hpp"
 #include "app/account_tasks.hpp"
 #include "app/background_tasks.hpp"
 #include "app/blackout_commands.hpp"
@@ -27,6 +29,9 @@
 #include "app/emergency_commands.hpp"
 #include "app/order_commands.hpp"
 #include "app/position_commands.hpp"
+#include "app/symbol_commands.hpp"
+#include "app/data_quality_commands.hpp"
+#include "app/terms_commands.hpp"
 #include "engine/monitor/risk_monitor.hpp"
 #include "app/close_to_tray.hpp"
 #include "app/tray.hpp"
@@ -159,6 +164,10 @@ public:
         register_emergency_commands(dispatcher_, state_);
         register_order_commands(dispatcher_, state_);
         register_challenge_commands(dispatcher_, state_);
+        register_terms_commands(dispatcher_, state_);
+        register_account_commands(dispatcher_, state_);
+        register_symbol_commands(dispatcher_, state_);
+        register_data_quality_commands(dispatcher_, state_, secrets_->store);
 
         // The application state exists from here on: tasks that wait for it may go.
         tasks::mark_ready();
@@ -189,6 +198,7 @@ public:
         task_bodies_.tray_status = make_tray_status_work(
             tray_, std::shared_ptr<settings::SettingsCell>(state_, &state_->settings),
             [engine = state_->engine, state = state_] { return tray_engine_view(*engine, state->settings); });
+        task_bodies_.journal = accounts::make_journal_account_work(state_->engine, state_->history);
         task_bodies_.execution_watch = make_execution_watch_work(state_->engine);
         task_bodies_.trading_account = make_trading_account_work(
             state_->engine, std::shared_ptr<settings::SettingsCell>(state_, &state_->settings), state_->data_dir);

@@ -59,7 +59,7 @@ protected:
         };
     }
 
-    TaskBodies bodies{a_body(), a_body(), a_body(), a_body(), a_body(), a_body(), a_body(), a_body()};
+    TaskBodies bodies{a_body(), a_body(), a_body(), a_body(), a_body(), a_body(), a_body(), a_body(), a_body()};
     std::vector<std::string> started;
 };
 
@@ -70,7 +70,7 @@ TEST_F(BackgroundTaskStart, EachPointStartsItsOwnRegisteredTasks) {
         {StartPoint::after_tray, {"tray status"}},
         {StartPoint::companion, {}},
         {StartPoint::alert_channels, {}},
-        {StartPoint::after_companion_window, {"execution watch", "trading account"}},
+        {StartPoint::after_companion_window, {"journal", "execution watch", "trading account"}},
         {StartPoint::after_usage_recorder, {"challenge news", "auto mode watchdog"}},
     };
     for (const auto& [point, expected] : rows) {
