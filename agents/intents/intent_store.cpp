@@ -52,6 +52,11 @@ std::optional<std::string> parse_side(std::string_view text) {
 
 std::string normalized_symbol(std::string_view text) { return text::to_upper(text::trim(text)); }
 
+bool strat_intent_matches(const StratIntent& intent, std::string_view symbol, std::string_view side) {
+    const auto parsed = parse_side(side);
+    return parsed && *parsed == intent.side && normalized_symbol(intent.symbol) == normalized_symbol(symbol);
+}
+
 Result<std::string> strat_intent_prepare(sql::Connection& db, const IntentInput& input, std::int64_t now_ms) {
     const auto side = parse_side(input.side);
     if (!side) return fail("an entry is a BUY or a SELL");

@@ -83,6 +83,11 @@ Result<std::optional<StratIntent>> strat_intent_from_row(sql::Connection& db, st
 // A row of the sixteen columns in table order.
 Result<StratIntent> map_strat_intent_row(const sql::Row& row);
 
+// Whether a terminal position (symbol and side as the terminal reports them)
+// is the one the intent asked for: symbols compared trimmed and upper-cased,
+// and a side that is neither BUY nor SELL never matches.
+bool strat_intent_matches(const StratIntent& intent, std::string_view symbol, std::string_view side);
+
 // The sixteen columns in table order, for selections of intents.
 inline constexpr std::string_view kIntentColumns =
     "id, created_ms, account_id, channel, proposal_id, command_id, symbol, side, requested, ref_id, "

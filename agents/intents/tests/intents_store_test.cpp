@@ -303,5 +303,22 @@ TEST(EntryNamespace, OnlyMt5InAnyCaseIsAPositionId) {
     EXPECT_EQ(position_namespace("MT5 build 4000"), "mt4_ticket");
 }
 
+TEST(IntentMatch, SymbolAndSideAsTheTerminalReportsThem) {
+    StratIntent intent;
+    intent.symbol = "EURUSD";
+    intent.side = "BUY";
+    const struct {
+        const char* symbol;
+        const char* side;
+        bool matches;
+    } rows[] = {
+        {" eurusd ", " buy ", true}, {"EURUSD", "SELL", false}, {"EURUSD.m", "BUY", false},
+        {"EURUSD", "LONG", false},   {"EURUSD", "BUY1", false}, {"", "BUY", false},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(strat_intent_matches(intent, row.symbol, row.side), row.matches) << row.symbol << "/" << row.side;
+    }
+}
+
 }  // namespace
 }  // namespace vostrel::intents
