@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "agents/bars/tools_busy.hpp"
 #include "agents/history/history_store.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/monitor/loss_state.hpp"
@@ -47,6 +48,8 @@ struct AppState {
     settings::SettingsCell settings;
     // Claimed with an exchange, so only the caller that turned it on holds it.
     std::atomic<bool> brief_running = false;
+    // One long tool job (a price download, a test run) at a time.
+    const std::shared_ptr<bars::ToolsBusy> tools_busy = std::make_shared<bars::ToolsBusy>();
 };
 
 }  // namespace vostrel::app

@@ -32,6 +32,7 @@
 #include "app/symbol_commands.hpp"
 #include "app/data_quality_commands.hpp"
 #include "app/terms_commands.hpp"
+#include "app/price_history_commands.hpp"
 #include "engine/monitor/risk_monitor.hpp"
 #include "app/close_to_tray.hpp"
 #include "app/tray.hpp"
@@ -165,6 +166,10 @@ public:
         register_order_commands(dispatcher_, state_);
         register_challenge_commands(dispatcher_, state_);
         register_terms_commands(dispatcher_, state_);
+        register_price_history_commands(dispatcher_, state_, state_->tools_busy,
+                                        [this](std::string_view event, const nlohmann::json& payload) {
+                                            if (pages_) pages_->emit(event, payload);
+                                        });
         register_account_commands(dispatcher_, state_);
         register_symbol_commands(dispatcher_, state_);
         register_data_quality_commands(dispatcher_, state_, secrets_->store);

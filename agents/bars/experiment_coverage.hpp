@@ -54,8 +54,9 @@ struct ExperimentCoverage {
 // stays absent. The first store or column error ends the read.
 Result<std::vector<ExperimentPeriod>> read_experiment_periods(sql::Connection& db);
 
-// The experiments run on a series, in list order; symbol and timeframe match
-// with ASCII letters compared regardless of case.
+// The experiments run on a series, in list order, pointing into
+// `experiments`; symbol and timeframe match with ASCII letters compared
+// regardless of case.
 std::vector<const ExperimentPeriod*> experiments_for_series(std::span<const ExperimentPeriod> experiments,
                                                             std::string_view symbol, std::string_view timeframe);
 
