@@ -11,41 +11,14 @@
 
 #include <fmt/format.h>
 
-#include "agents/history/history_store.hpp"
-#include "agents/history/open_history.hpp"
-#include "core/tests/temp_folder.hpp"
+#include "agents/history/tests/history_test_db.hpp"
 
 namespace vostrel::accounts::testing {
 
-inline constexpr std::int64_t kNowMs = 1'700'000'000'000;
+using history::testing::kNowMs;
 
-class AccountsDb : public ::testing::Test {
+class AccountsDb : public history::testing::HistoryDbTest {
 protected:
-    void SetUp() override {
-        auto opened = history::open_history_db(folder_.path() / "history.db", kNowMs);
-        ASSERT_TRUE(opened.has_value()) << opened.error().message;
-        store_ = history::make_history_store(std::move(*opened));
-    }
-
-    history::HistoryStore::Guard db() { return store_->lock(); }
-
-    void exec(std::string_view script) {
-        auto ran = db()->exec(script);
-        ASSERT_TRUE(ran.has_value()) << ran.error().message << "\n" << script;
-    }
-
-    std::int64_t scalar(std::string_view sql) {
-        auto read = db()->query_one(sql, [](const sql::Row& row) { return row.int64(0); });
-        EXPECT_TRUE(read.has_value()) << sql;
-        return read && *read ? **read : -1;
-    }
-
-    std::string text(std::string_view sql) {
-        auto read = db()->query_one(sql, [](const sql::Row& row) { return row.text(0); });
-        EXPECT_TRUE(read.has_value()) << sql;
-        return read && *read ? **read : "<none>";
-    }
-
     void add_account(std::int64_t id, std::string_view platform, std::string_view server, std::string_view login,
                      std::int64_t created_ms = 1000, std::string_view currency = "") {
         exec(fmt::format("INSERT INTO trading_accounts (id, platform, server, login, currency, origin, created_ms) "
@@ -73,9 +46,6 @@ protected:
                          "VALUES ({}, {}, {}, '{}', 0)",
                          trade, account, match ? 1 : 0, detail));
     }
-
-    vostrel::testing::TempFolder folder_;
-    history::SharedHistoryStore store_;
 };
 
 }  // namespace vostrel::accounts::testing
