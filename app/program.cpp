@@ -32,6 +32,8 @@
 #include "app/symbol_commands.hpp"
 #include "app/data_quality_commands.hpp"
 #include "app/terms_commands.hpp"
+#include "app/ea_setup_commands.hpp"
+#include "agents/ea_setup/setup_env.hpp"
 #include "app/price_history_commands.hpp"
 #include "engine/monitor/risk_monitor.hpp"
 #include "app/close_to_tray.hpp"
@@ -171,6 +173,9 @@ public:
                                             if (pages_) pages_->emit(event, payload);
                                         });
         register_account_commands(dispatcher_, state_);
+        auto ea_setup = std::make_shared<EaSetup>();
+        ea_setup->env = ea_setup::system_setup_env(state_->data_dir);
+        register_ea_setup_commands(dispatcher_, state_, ea_setup);
         register_symbol_commands(dispatcher_, state_);
         register_data_quality_commands(dispatcher_, state_, secrets_->store);
 
