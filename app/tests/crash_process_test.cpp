@@ -18,16 +18,13 @@
 
 #include <gtest/gtest.h>
 
-#include "app/tests/ea_sim_process.hpp"
-#include "app/tests/program_process.hpp"
-#include "core/tests/child_process.hpp"
+#include "app/tests/trading_process.hpp"
 
 namespace vostrel::app {
 namespace {
 
 using namespace page_client;
 using namespace std::chrono_literals;
-using vostrel::testing::TempFolder;
 
 constexpr std::string_view kNeverSentAck = "APP_RESTARTED: the app stopped before the EA picked it up; never sent";
 constexpr std::string_view kTakenAck =
@@ -40,15 +37,8 @@ std::string in_flight_line(int expired, int unknown) {
 
 bool contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 
-// One run of the program with its main window's key.
-struct ProgramRun {
-    std::unique_ptr<Program> program;
-    std::string secret;
-
-    json call(std::string_view command) const {
-        return json::parse(ipc(program->port(), command, secret).body());
-    }
-
+// One run of the program, with its close_all command at hand.
+struct CrashRun : ProgramRun {
     // The close_all row of the order log; null while there is none.
     json close_all_row() const {
         for (const json& row : call("recent_commands")) {
@@ -76,45 +66,20 @@ struct ProgramRun {
             }
         });
     }
-
-    void kill() const {
-        program->signal(SIGKILL);
-        ASSERT_EQ(program->wait_for_exit(), -SIGKILL);
-    }
 };
 
-class CrashRecovery : public ::testing::Test {
+class CrashRecovery : public TradingProcess {
 protected:
-    void SetUp() override {
-        vostrel::testing::write_text(data_.path() / "settings.json", json{{"bridge_port", bridge_port_}}.dump());
-    }
+    // These runs start with no terms accepted.
+    void SetUp() override { write_settings({{"terms_accepted_version", nullptr}}); }
 
-    ProgramRun start() const {
-        ProgramRun run{start_serving(data_.path(), {"VOSTREL_SECRET_BACKEND=file"}), {}};
-        const json file = json::parse(read_text(runtime_file(data_.path())));
-        run.secret = secret_for(run.program->port(), file.at("main_code"));
-        return run;
-    }
-
-    // A stand-in on the program's bridge, waited for until the program sees it online.
-    std::unique_ptr<EaSim> stand_in(const ProgramRun& run, const std::string& log_name, std::vector<std::string> faults) const {
-        std::vector<std::string> args = {"--bridge", "http://127.0.0.1:" + std::to_string(bridge_port_), "--key",
-                                         run.call("get_bridge_key").get<std::string>(), "--login", "4242"};
-        args.insert(args.end(), faults.begin(), faults.end());
-        auto sim = std::make_unique<EaSim>(data_.path() / log_name, std::move(args));
-        const bool online = eventually([&] { return run.call("get_status").at("ea_online") == true; });
-        if (!online) ADD_FAILURE() << "the stand-in never came online:\n" << sim->output() << run.program->output();
-        return sim;
-    }
-
-    TempFolder data_;
-    std::uint16_t bridge_port_ = free_port();
+    CrashRun start() const { return {start_program()}; }
 };
 
 TEST_F(CrashRecovery, ACommandStillQueuedAtTheCrashExpiresAndIsNeverSent) {
     {
-        const ProgramRun first = start();
-        const auto sim = stand_in(first, "ea-sim-1.log", {"--at", "3:stop-polling"});
+        const CrashRun first = start();
+        const auto sim = start_stand_in(first, StandIn().options({"--at", "3:stop-polling"}));
         ASSERT_TRUE(eventually([&] { return contains(sim->output(), "polling stopped"); })) << sim->output();
         // Still online for a few seconds after its last poll: the command is queued, never taken.
         auto answer = first.close_all_later();
@@ -123,7 +88,7 @@ TEST_F(CrashRecovery, ACommandStillQueuedAtTheCrashExpiresAndIsNeverSent) {
         first.kill();
     }
 
-    const ProgramRun second = start();
+    const CrashRun second = start();
     const json row = second.close_all_row();
     ASSERT_TRUE(row.is_object()) << second.program->output();
     EXPECT_EQ(row.at("state"), "expired");
@@ -136,23 +101,23 @@ TEST_F(CrashRecovery, ACommandStillQueuedAtTheCrashExpiresAndIsNeverSent) {
 
     // A stand-in polling now answers a query sent after the restart, and was
     // handed nothing before it.
-    const auto sim = stand_in(second, "ea-sim-2.log", {});
+    const auto sim = start_stand_in(second);
     EXPECT_EQ(second.call("get_account").at("status"), "ok") << sim->output();
     EXPECT_FALSE(contains(sim->output(), "CLOSEALL")) << sim->output();
     EXPECT_EQ(second.close_all_row().at("state"), "expired");
 }
 
 TEST_F(CrashRecovery, ACommandTakenBeforeTheCrashIsUnknownUntilItsLateReply) {
-    const ProgramRun first = start();
+    const CrashRun first = start();
     // The reply comes long after the restart, so the recovered row can be read first.
-    const auto sim = stand_in(first, "ea-sim.log", {"--fault", "hold=15:CLOSEALL"});
+    const auto sim = start_stand_in(first, StandIn().options({"--fault", "hold=15:CLOSEALL"}));
     auto answer = first.close_all_later();
     ASSERT_TRUE(eventually([&] { return first.close_all_in("dispatched"); }))
         << first.call("recent_commands").dump() << "\n" << sim->output();
     const std::string id = first.close_all_row().at("id").get<std::string>();
     first.kill();
 
-    const ProgramRun second = start();
+    const CrashRun second = start();
     const json row = second.close_all_row();
     ASSERT_TRUE(row.is_object()) << second.program->output();
     EXPECT_EQ(row.at("state"), "unknown");
@@ -173,9 +138,9 @@ TEST_F(CrashRecovery, ACommandTakenBeforeTheCrashIsUnknownUntilItsLateReply) {
 }
 
 TEST_F(CrashRecovery, AReplyThatMissesTheWaitIsReportedAndStillCompletesTheRow) {
-    const ProgramRun run = start();
+    const CrashRun run = start();
     // Past the 30 s that a caller waits for a reply.
-    const auto sim = stand_in(run, "ea-sim.log", {"--fault", "hold=33:CLOSEALL"});
+    const auto sim = start_stand_in(run, StandIn().options({"--fault", "hold=33:CLOSEALL"}));
     const std::string answer = run.close_all_later().get();
 
     const json row = run.close_all_row();

@@ -5,10 +5,7 @@
 
 #if defined(VOSTREL_BINARY) && defined(VOSTREL_EA_SIM)
 
-#include <signal.h>
-
 #include <chrono>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,18 +15,15 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "app/tests/ea_sim_process.hpp"
-#include "app/tests/program_process.hpp"
+#include "app/tests/trading_process.hpp"
 #include "core/number_text.hpp"
 #include "core/sqlite.hpp"
-#include "core/tests/child_process.hpp"
 
 namespace vostrel::app {
 namespace {
 
 using namespace page_client;
 using namespace std::chrono_literals;
-using vostrel::testing::TempFolder;
 
 constexpr std::string_view kLogin = "4242";
 
@@ -41,49 +35,8 @@ std::size_t occurrences(const std::string& text, std::string_view part) {
 
 bool contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 
-// One run of the program with its main window's key.
-struct ProgramRun {
-    std::unique_ptr<Program> program;
-    std::string secret;
-
-    // The answer's body, or {"error": ...} for a refused call.
-    json call(std::string_view command, const json& args = json::object()) const {
-        return json::parse(ipc(program->port(), command, secret, args.dump()).body());
-    }
-
-    void kill() const {
-        program->signal(SIGKILL);
-        ASSERT_EQ(program->wait_for_exit(), -SIGKILL);
-    }
-};
-
-class MonitorProcess : public ::testing::Test {
+class MonitorProcess : public TradingProcess {
 protected:
-    void SetUp() override {
-        vostrel::testing::write_text(
-            data_.path() / "settings.json",
-            json{{"bridge_port", bridge_port_}, {"terms_accepted_version", "2026-11-11"}}.dump());
-    }
-
-    ProgramRun start() const {
-        ProgramRun run{start_serving(data_.path(), {"VOSTREL_SECRET_BACKEND=file"}), {}};
-        const json file = json::parse(read_text(runtime_file(data_.path())));
-        run.secret = secret_for(run.program->port(), file.at("main_code"));
-        return run;
-    }
-
-    // A stand-in on the program's bridge, waited for until the program sees it online.
-    std::unique_ptr<EaSim> stand_in(const ProgramRun& run, std::vector<std::string> extra) const {
-        std::vector<std::string> args = {"--bridge", "http://127.0.0.1:" + std::to_string(bridge_port_), "--key",
-                                         run.call("get_bridge_key").get<std::string>(), "--login",
-                                         std::string(kLogin)};
-        args.insert(args.end(), extra.begin(), extra.end());
-        auto sim = std::make_unique<EaSim>(data_.path() / "ea-sim.log", std::move(args));
-        const bool online = eventually([&] { return run.call("get_status").at("ea_online") == true; });
-        if (!online) ADD_FAILURE() << "the stand-in never came online:\n" << sim->output() << run.program->output();
-        return sim;
-    }
-
     // Room for the orders below; the daily loss limit is the one under test.
     static void set_limits(const ProgramRun& run, double daily_loss_limit_pct, bool flatten) {
         json limits = run.call("get_status").at("limits");
@@ -147,17 +100,14 @@ protected:
             << "the price fell before the orders were in; the machine is too slow for this timing\n"
             << sim.output();
     }
-
-    TempFolder data_;
-    std::uint16_t bridge_port_ = free_port();
 };
 
 // The price drop costs the two buys 40 pips on 1 lot, 4% of the account.
 const std::string kDrop = "10:move=EURUSD:-0.004";
 
 TEST_F(MonitorProcess, DailyLossFlattensTheAccountAndRefusesNewOrders) {
-    const ProgramRun run = start();
-    const auto sim = stand_in(run, {"--at", kDrop});
+    const ProgramRun run = start_program();
+    const auto sim = start_stand_in(run, StandIn().options({"--at", kDrop}));
     set_limits(run, 2.0, true);
     open_two_buys(run, *sim);
 
@@ -195,9 +145,9 @@ TEST_F(MonitorProcess, DailyLossFlattensTheAccountAndRefusesNewOrders) {
 }
 
 TEST_F(MonitorProcess, ACloseCutShortByACrashIsReadBackNotSentAgain) {
-    const ProgramRun first = start();
+    const ProgramRun first = start_program();
     // The stand-in closes at once but holds its answer past the crash.
-    const auto sim = stand_in(first, {"--at", kDrop, "--fault", "hold=20:CLOSEALL"});
+    const auto sim = start_stand_in(first, StandIn().options({"--at", kDrop, "--fault", "hold=20:CLOSEALL"}));
     set_limits(first, 2.0, true);
     open_two_buys(first, *sim);
     ASSERT_TRUE(eventually([&] { return emergency_in("closing"); }, 30s))
@@ -209,7 +159,7 @@ TEST_F(MonitorProcess, ACloseCutShortByACrashIsReadBackNotSentAgain) {
     EXPECT_EQ(closing.at("attempts"), 1);
     const std::int64_t sent_ms = closing.at("updated_ms");
 
-    const ProgramRun second = start();
+    const ProgramRun second = start_program();
     // The close still counts as running after the restart.
     ASSERT_TRUE(eventually([&] { return second.call("get_status").at("ea_online") == true; }, 20s))
         << sim->output();
@@ -247,8 +197,9 @@ protected:
 };
 
 TEST_F(StopProtection, AStopRefusedOnceIsSetAgainByTheRepair) {
-    const ProgramRun run = start();
-    const auto sim = stand_in(run, {"--fault", "unset-stop:ORDER@1", "--fault", "stops-error:MODIFY@1"});
+    const ProgramRun run = start_program();
+    const auto sim =
+        start_stand_in(run, StandIn().options({"--fault", "unset-stop:ORDER@1", "--fault", "stops-error:MODIFY@1"}));
     const std::int64_t ticket = unprotected_auto_buy(run);
     const double sl_price = check_of(run, ticket).at("sl_price");
 
@@ -274,8 +225,8 @@ TEST_F(StopProtection, AStopRefusedOnceIsSetAgainByTheRepair) {
 }
 
 TEST_F(StopProtection, APositionWhoseRepairsAreSpentIsClosed) {
-    const ProgramRun run = start();
-    const auto sim = stand_in(run, {"--fault", "unset-stop=130:ORDER@1"});
+    const ProgramRun run = start_program();
+    const auto sim = start_stand_in(run, StandIn().options({"--fault", "unset-stop=130:ORDER@1"}));
     const std::int64_t ticket = filled_ticket(buy(run, 0.1, 300));
     // The fill reply said the stop was refused, so it is unprotected at once.
     const json check = check_of(run, ticket);

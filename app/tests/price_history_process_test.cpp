@@ -14,52 +14,29 @@
 #include <string>
 #include <vector>
 
-#include "app/tests/ea_sim_process.hpp"
-#include "app/tests/program_process.hpp"
-#include "core/tests/child_process.hpp"
+#include "app/tests/trading_process.hpp"
 
 namespace vostrel::app {
 namespace {
 
 using namespace page_client;
-using vostrel::testing::TempFolder;
 
 constexpr std::string_view kBusy = "Another download or backtest is running; wait for it to finish.";
 
-class PriceHistoryProcess : public ::testing::Test {
+class PriceHistoryProcess : public TradingProcess {
 protected:
     void SetUp() override {
-        const std::uint16_t bridge_port = free_port();
-        vostrel::testing::write_text(data_.path() / "settings.json",
-                                     json{{"bridge_port", bridge_port}, {"terms_accepted_version", "2026-11-11"}}.dump());
-        program_ = start_serving(data_.path(), {"VOSTREL_SECRET_BACKEND=file"});
-        const std::string code = json::parse(vostrel::testing::read_text(runtime_file(data_.path()))).at("main_code");
-        secret_ = secret_for(program_->port(), code);
-        const std::string key = call("get_bridge_key").get<std::string>();
-        sim_ = std::make_unique<EaSim>(
-            data_.path() / "ea-sim.log",
-            std::vector<std::string>{"--bridge", "http://127.0.0.1:" + std::to_string(bridge_port), "--key", key,
-                                     "--login", "4242", "--chart", "EURUSD-H1"});
-        ASSERT_TRUE(eventually([&] { return call("get_status").at("ea_online") == true; }))
-            << program_->output() << "\n" << sim_->output();
-    }
-
-    json call(std::string_view command, json args = json::object()) {
-        return json::parse(ipc(program_->port(), command, secret_, args.dump()).body());
+        run_ = start_program();
+        connect_stand_in(StandIn().chart("EURUSD-H1"));
     }
 
     std::unique_ptr<Window> open_main() {
-        auto window =
-            std::make_unique<Window>(program_->port(), "http://127.0.0.1:" + std::to_string(program_->port()));
-        window->send({{"secret", secret_}});
+        const std::uint16_t port = run_.program->port();
+        auto window = std::make_unique<Window>(port, "http://127.0.0.1:" + std::to_string(port));
+        window->send({{"secret", run_.secret}});
         EXPECT_EQ(window->receive().at("welcome").at("label"), "main");
         return window;
     }
-
-    TempFolder data_;
-    std::unique_ptr<Program> program_;
-    std::string secret_;
-    std::unique_ptr<EaSim> sim_;
 };
 
 TEST_F(PriceHistoryProcess, DownloadsWithProgressAndRefusesASecondJobMeanwhile) {
@@ -83,7 +60,7 @@ TEST_F(PriceHistoryProcess, DownloadsWithProgressAndRefusesASecondJobMeanwhile) 
     const bool first_ran = answers[1].contains("result");
     const json& ran = answers[first_ran ? 1 : 2];
     const json& refused = answers[first_ran ? 2 : 1];
-    ASSERT_TRUE(ran.contains("result")) << ran.dump() << "\n" << program_->output();
+    ASSERT_TRUE(ran.contains("result")) << ran.dump() << "\n" << run_.program->output();
     EXPECT_EQ(refused.value("error", ""), kBusy) << refused.dump();
 
     const json record = ran.at("result").at(0);

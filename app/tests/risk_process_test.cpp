@@ -16,15 +16,12 @@
 #include <tuple>
 #include <vector>
 
-#include "app/tests/ea_sim_process.hpp"
-#include "app/tests/program_process.hpp"
-#include "core/tests/child_process.hpp"
+#include "app/tests/trading_process.hpp"
 
 namespace vostrel::app {
 namespace {
 
 using namespace page_client;
-using vostrel::testing::TempFolder;
 
 constexpr std::string_view kLogin = "4242";
 
@@ -43,34 +40,17 @@ bool starts_with(const json& answer, std::string_view prefix) {
     return answer.contains("error") && answer.at("error").get<std::string>().starts_with(prefix);
 }
 
-class RiskProcess : public ::testing::Test {
+class RiskProcess : public TradingProcess {
 protected:
     // The program, then a stand-in on account 4242 with these extra options.
-    void start(std::vector<std::string> sim_options = {}) {
-        bridge_port_ = free_port();
-        vostrel::testing::write_text(data_.path() / "settings.json",
-                                     json{{"bridge_port", bridge_port_}, {"terms_accepted_version", "2026-11-11"}}.dump());
-        program_ = start_serving(data_.path(), {"VOSTREL_SECRET_BACKEND=file"});
-        const std::string code = json::parse(vostrel::testing::read_text(runtime_file(data_.path()))).at("main_code");
-        secret_ = secret_for(program_->port(), code);
-        start_sim(std::move(sim_options));
-        ASSERT_TRUE(eventually([&] { return call("get_status").at("ea_online") == true; }))
-            << program_->output() << "\n" << sim_->output();
+    void start(const std::vector<std::string>& sim_options = {}) {
+        run_ = start_program();
+        start_sim(sim_options);
     }
 
     // A new run of the stand-in on the same account (the previous one is killed first).
-    void start_sim(std::vector<std::string> options) {
-        sim_.reset();
-        const std::string key = call("get_bridge_key").get<std::string>();
-        std::vector<std::string> args{"--bridge", "http://127.0.0.1:" + std::to_string(bridge_port_), "--key", key,
-                                      "--login", std::string(kLogin), "--chart", "EURUSD-H1"};
-        args.insert(args.end(), options.begin(), options.end());
-        sim_ = std::make_unique<EaSim>(data_.path() / ("ea-sim-" + std::to_string(++sim_runs_) + ".log"), args);
-    }
-
-    // The answer's body, or {"error": ...} for a refused call.
-    json call(std::string_view command, json args = json::object()) {
-        return json::parse(ipc(program_->port(), command, secret_, args.dump()).body());
+    void start_sim(const std::vector<std::string>& options) {
+        connect_stand_in(StandIn().login(std::string(kLogin)).chart("EURUSD-H1").options(options));
     }
 
     json order(std::string_view side, std::string_view symbol, std::uint32_t sl_points = 200) {
@@ -82,15 +62,6 @@ protected:
         const json rows = call("recent_commands", {{"limit", 1}});
         return rows.empty() ? json() : rows[0];
     }
-
-    std::string trace() const { return program_->output() + "\n--- stand-in ---\n" + sim_->output(); }
-
-    TempFolder data_;
-    std::uint16_t bridge_port_ = 0;
-    std::unique_ptr<Program> program_;
-    std::string secret_;
-    std::unique_ptr<EaSim> sim_;
-    int sim_runs_ = 0;
 };
 
 TEST_F(RiskProcess, TheBookIsValuedFromTheStandInsPositionsAndReusedWithinTenSeconds) {

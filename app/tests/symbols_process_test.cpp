@@ -12,46 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "app/tests/ea_sim_process.hpp"
-#include "app/tests/program_process.hpp"
-#include "core/tests/child_process.hpp"
+#include "app/tests/trading_process.hpp"
 
 namespace vostrel::app {
 namespace {
 
 using namespace page_client;
-using vostrel::testing::TempFolder;
 
-class SymbolsProcess : public ::testing::Test {
+class SymbolsProcess : public TradingProcess {
 protected:
-    void SetUp() override {
-        bridge_port_ = free_port();
-        vostrel::testing::write_text(data_.path() / "settings.json",
-                                     json{{"bridge_port", bridge_port_}, {"terms_accepted_version", "2026-11-11"}}.dump());
-        program_ = start_serving(data_.path(), {"VOSTREL_SECRET_BACKEND=file"});
-        const std::string code = json::parse(vostrel::testing::read_text(runtime_file(data_.path()))).at("main_code");
-        secret_ = secret_for(program_->port(), code);
-    }
-
-    json call(std::string_view command, json args = json::object()) {
-        return json::parse(ipc(program_->port(), command, secret_, args.dump()).body());
-    }
-
-    void connect_stand_in() {
-        const std::string key = call("get_bridge_key").get<std::string>();
-        sim_ = std::make_unique<EaSim>(
-            data_.path() / "ea-sim.log",
-            std::vector<std::string>{"--bridge", "http://127.0.0.1:" + std::to_string(bridge_port_), "--key", key,
-                                     "--login", "4242", "--chart", "EURUSD-H1"});
-        ASSERT_TRUE(eventually([&] { return call("get_status").at("ea_online") == true; }))
-            << program_->output() << "\n" << sim_->output();
-    }
-
-    TempFolder data_;
-    std::uint16_t bridge_port_ = 0;
-    std::unique_ptr<Program> program_;
-    std::string secret_;
-    std::unique_ptr<EaSim> sim_;
+    void SetUp() override { run_ = start_program(); }
 };
 
 TEST_F(SymbolsProcess, WithoutATerminalTheCatalogueIsRefused) {
@@ -62,9 +32,9 @@ TEST_F(SymbolsProcess, WithoutATerminalTheCatalogueIsRefused) {
 }
 
 TEST_F(SymbolsProcess, TheStandInsSymbolsComeBackSortedAndLabelled) {
-    connect_stand_in();
+    connect_stand_in(StandIn().chart("EURUSD-H1"));
     const json answer = call("broker_symbols");
-    ASSERT_TRUE(answer.contains("symbols")) << answer.dump() << "\n" << program_->output();
+    ASSERT_TRUE(answer.contains("symbols")) << answer.dump() << "\n" << run_.program->output();
     EXPECT_GT(answer.at("at_ms").get<std::int64_t>(), 0);
 
     std::vector<std::string> names;
