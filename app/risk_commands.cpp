@@ -99,6 +99,10 @@ void register_risk_commands(CommandDispatcher& dispatcher, std::shared_ptr<AppSt
             return null_or_error(engine::clear_loss_halt(*state->engine, *loss_cells));
         });
     dispatcher.register_handler(
+        "acknowledge_max_loss", [state, loss_cells](const CommandContext&, const nlohmann::json&) -> Result<AnswerJson> {
+            return null_or_error(engine::acknowledge_max_loss(*state->engine, *loss_cells));
+        });
+    dispatcher.register_handler(
         "clear_pause", [state, loss_cells](const CommandContext&, const nlohmann::json&) -> Result<AnswerJson> {
             return null_or_error(engine::pause_after_loss_streak(*state->engine, *loss_cells, false, 0, {}));
         });

@@ -143,7 +143,7 @@ TEST_F(RiskCommands, TheHaltSwitchKeepsEveryOtherLimit) {
     }
 }
 
-// The loss halts are lifted through the engine's loss cells; the cells'
+// The loss halts are lifted, and the maximum loss acknowledged, through the engine's loss cells; the cells'
 // own rules are the risk monitor's and tested there.
 TEST_F(RiskCommands, LossHaltAndPauseAreLiftedForTheCurrentAccount) {
     const auto count = [this](std::string_view table) {
@@ -153,7 +153,7 @@ TEST_F(RiskCommands, LossHaltAndPauseAreLiftedForTheCurrentAccount) {
         EXPECT_TRUE(n.has_value());
         return n && *n ? **n : -1;
     };
-    for (const std::string cmd : {"clear_loss_halt", "clear_pause"}) {
+    for (const std::string cmd : {"clear_loss_halt", "clear_pause", "acknowledge_max_loss"}) {
         EXPECT_TRUE(call(cmd, json::object()).starts_with("error: ")) << cmd << ": without an account it is refused";
     }
     EXPECT_EQ(count("daily_state"), 0);
@@ -173,6 +173,20 @@ TEST_F(RiskCommands, LossHaltAndPauseAreLiftedForTheCurrentAccount) {
     ASSERT_EQ(call("clear_pause", json::object()), "null");
     EXPECT_FALSE(loss_cells->account_loss_state.lock()->paused_until_ms.has_value());
     EXPECT_EQ(loss_cells->account_loss_state.lock()->pause_reason, "");
+    {
+        auto account = loss_cells->account_loss_state.lock();
+        account->max_loss_halted = true;
+        account->baseline_equity = 10'000.0;
+        account->hwm_equity = 10'500.0;
+        account->equity = 8'900.0;
+    }
+    ASSERT_EQ(call("acknowledge_max_loss", json::object()), "null");
+    {
+        const auto account = loss_cells->account_loss_state.lock();
+        EXPECT_FALSE(account->max_loss_halted);
+        EXPECT_EQ(account->baseline_equity, 8'900.0);
+        EXPECT_EQ(account->hwm_equity, 8'900.0);
+    }
 
     auto db = state->engine->trading_db.lock();
     auto day = db->query_one("SELECT day || ' ' || account || ' ' || start_equity || ' ' || loss_halted FROM daily_state",
