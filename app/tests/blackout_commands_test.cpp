@@ -2,17 +2,13 @@
 // blackout with their defaults, the list, removal, and refused input that
 // stores nothing.
 
-#include <chrono>
-#include <future>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/blackout_commands.hpp"
-#include "app/command_executor.hpp"
-#include "engine/core/tests/engine_test_support.hpp"
+#include "app/tests/command_test_state.hpp"
 
 namespace vostrel::app {
 namespace {
@@ -20,34 +16,13 @@ namespace {
 using nlohmann::json;
 using engine::testing::kStartMs;
 
-class BlackoutCommands : public ::testing::Test {
+class BlackoutCommands : public testing::CommandTest {
 protected:
     void SetUp() override {
-        auto db = engine::open_trading_db_file(folder.path() / "trading.db");
-        ASSERT_TRUE(db.has_value());
-        auto trading = engine::make_engine(engine::EngineTimeouts{}, std::move(*db), risk::RiskLimits{},
-                                           engine::EngineClocks{wall, monotonic, std::chrono::milliseconds(2)});
-        state = std::make_shared<AppState>(folder.path(), trading, nullptr, settings::default_settings());
-        register_blackout_commands(dispatcher, state);
+        monotonic_->set({});
+        open_state();
+        register_blackout_commands(dispatcher_, state_);
     }
-    void TearDown() override { executor.stop(); }
-
-    std::string call(std::string cmd, json args = json::object()) {
-        std::promise<Result<json>> answer;
-        auto future = answer.get_future();
-        dispatcher.dispatch(CommandCall{"main", std::move(cmd), std::move(args),
-                                        [&answer](Result<json> r) { answer.set_value(std::move(r)); }});
-        EXPECT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-        auto result = future.get();
-        return result ? result->dump() : "error: " + result.error().message;
-    }
-
-    engine::testing::TempFolder folder;
-    std::shared_ptr<time::ManualWallClock> wall = std::make_shared<time::ManualWallClock>(kStartMs);
-    std::shared_ptr<time::ManualMonotonicClock> monotonic = std::make_shared<time::ManualMonotonicClock>();
-    std::shared_ptr<AppState> state;
-    CommandExecutor executor;
-    CommandDispatcher dispatcher{executor};
 };
 
 TEST_F(BlackoutCommands, AddListAndRemoveInBothWrittenForms) {

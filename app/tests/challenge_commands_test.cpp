@@ -2,7 +2,6 @@
 // the change hook, the start-up load, the log lines and the news blackouts.
 
 #include <chrono>
-#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -11,13 +10,11 @@
 #include <gtest/gtest.h>
 
 #include "agents/challenge/challenge_store.hpp"
-#include "agents/history/open_history.hpp"
 #include "app/challenge_commands.hpp"
 #include "app/challenge_wiring.hpp"
-#include "app/command_executor.hpp"
+#include "app/tests/command_test_state.hpp"
 #include "engine/challenge/challenge_cell.hpp"
 #include "engine/challenge/challenge_rules.hpp"
-#include "engine/core/tests/engine_test_support.hpp"
 
 namespace vostrel::app {
 namespace {
@@ -25,50 +22,28 @@ namespace {
 using nlohmann::json;
 using engine::testing::kStartMs;
 
-class ChallengeCommands : public ::testing::Test {
+class ChallengeCommands : public testing::CommandTest {
 protected:
     void SetUp() override {
-        auto db = engine::open_trading_db_file(folder.path() / "trading.db");
-        ASSERT_TRUE(db.has_value());
-        auto trading = engine::make_engine(engine::EngineTimeouts{}, std::move(*db), risk::RiskLimits{},
-                                           engine::EngineClocks{wall, monotonic, std::chrono::milliseconds(2)});
-        auto history = history::open_history_store(folder.path(), 1);
-        ASSERT_TRUE(history) << history.error().message;
-        state = std::make_shared<AppState>(folder.path(), trading, *history, settings::default_settings());
-        register_challenge_commands(dispatcher, state, [this](std::int64_t, std::int64_t) {
+        monotonic_->set({});
+        open_state_with_history();
+        register_challenge_commands(dispatcher_, state_, [this](std::int64_t, std::int64_t) {
             return Result<std::vector<CalendarRelease>>(releases);
         });
     }
-    void TearDown() override { executor.stop(); }
-
-    Result<AnswerJson> call(std::string cmd, json args = json::object()) {
-        std::promise<Result<AnswerJson>> answer;
-        auto future = answer.get_future();
-        dispatcher.dispatch(CommandCall{"main", std::move(cmd), std::move(args),
-                                        [&answer](Result<AnswerJson> r) { answer.set_value(std::move(r)); }});
-        EXPECT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-        return future.get();
-    }
     std::string error_of(std::string cmd, json args) {
-        auto answer = call(std::move(cmd), std::move(args));
+        auto answer = reply(std::move(cmd), std::move(args));
         return answer ? "answered" : answer.error().message;
     }
-    void connect(std::string account = "1001") { *state->engine->account_slot.lock() = std::move(account); }
+    void connect(std::string account = "1001") { *state_->engine->account_slot.lock() = std::move(account); }
     json start_args(json rules = json::object()) {
         return {{"name", "  Phase run  "}, {"rules", std::move(rules)}, {"startBalance", 10'000}};
     }
     std::vector<challenge::ChallengeSummary> rows() {
-        return challenge::list_challenge_history(*state->history, 50).value();
+        return challenge::list_challenge_history(*state_->history, 50).value();
     }
 
-    engine::testing::TempFolder folder;
-    engine::testing::LogCapture log;
-    std::shared_ptr<time::ManualWallClock> wall = std::make_shared<time::ManualWallClock>(kStartMs);
-    std::shared_ptr<time::ManualMonotonicClock> monotonic = std::make_shared<time::ManualMonotonicClock>();
     std::vector<CalendarRelease> releases;
-    std::shared_ptr<AppState> state;
-    CommandExecutor executor;
-    CommandDispatcher dispatcher{executor};
 };
 
 TEST_F(ChallengeCommands, StartChecksInOrderAndStoresNothingWhenRefused) {
@@ -94,7 +69,7 @@ TEST_F(ChallengeCommands, StartChecksInOrderAndStoresNothingWhenRefused) {
         EXPECT_EQ(error_of("challenge_start", row.args).rfind(row.error, 0), 0u) << row.args.dump();
     }
     EXPECT_TRUE(rows().empty());
-    EXPECT_FALSE(challenge::challenge_get(*state->engine));
+    EXPECT_FALSE(challenge::challenge_get(*state_->engine));
 }
 
 TEST_F(ChallengeCommands, StartFixesPhaseNameAndTimeThenReplacesTheRun) {
@@ -103,17 +78,17 @@ TEST_F(ChallengeCommands, StartFixesPhaseNameAndTimeThenReplacesTheRun) {
     args["phase"] = 7;
     args["startMs"] = time::now_ms() + 60'000;
     args["startBalance"] = 999999999999.99;
-    auto answer = call("challenge_start", args);
+    auto answer = reply("challenge_start", args);
     ASSERT_TRUE(answer) << answer.error().message;
     EXPECT_EQ((*answer)["phase"], 2);
     EXPECT_EQ((*answer)["name"], "Phase run");
     EXPECT_EQ((*answer)["account"], "1001");
     EXPECT_EQ((*answer)["rules"]["daily_loss_pct"], 5.0);
     EXPECT_GE((*answer)["start_ms"].get<std::int64_t>(), time::now_ms() - 60'000);
-    EXPECT_FALSE(log->find(log::Level::info, kChallengeTarget, "challenge started: \"Phase run\" phase 2").empty());
+    EXPECT_FALSE(log_->find(log::Level::info, kChallengeTarget, "challenge started: \"Phase run\" phase 2").empty());
 
     args = {{"name", "   "}, {"rules", {{"targets_pct", json::array()}}}, {"startBalance", 5'000}, {"startMs", 1234}};
-    answer = call("challenge_start", args);
+    answer = reply("challenge_start", args);
     ASSERT_TRUE(answer);
     EXPECT_EQ((*answer)["name"], "Challenge");
     EXPECT_EQ((*answer)["phase"], 1);
@@ -124,7 +99,7 @@ TEST_F(ChallengeCommands, StartFixesPhaseNameAndTimeThenReplacesTheRun) {
     EXPECT_FALSE(stored[1].active);
     EXPECT_EQ(stored[0].run_id, stored[0].id);
 
-    const auto overview = call("challenge_overview");
+    const auto overview = reply("challenge_overview");
     ASSERT_TRUE(overview);
     EXPECT_EQ((*overview)["active"]["id"], stored[0].id);
     EXPECT_EQ((*overview)["history"].size(), 2u);
@@ -133,24 +108,24 @@ TEST_F(ChallengeCommands, StartFixesPhaseNameAndTimeThenReplacesTheRun) {
 
 TEST_F(ChallengeCommands, UpdateKeepsAVerdictReachedWhileItWaits) {
     connect();
-    ASSERT_TRUE(call("challenge_start", start_args()));
-    std::optional<history::HistoryStore::Guard> held(history::lock_history_db(*state->history));
+    ASSERT_TRUE(reply("challenge_start", start_args()));
+    std::optional<history::HistoryStore::Guard> held(history::lock_history_db(*state_->history));
     auto pending = std::async(std::launch::async, [this] {
-        return challenge_update(*state, no_calendar_releases, "", challenge::builtin_challenge_presets()[1].rules);
+        return challenge_update(*state_, no_calendar_releases, "", challenge::builtin_challenge_presets()[1].rules);
     });
     // While the command waits for the store, the engine fails the phase.
-    for (int i = 0; i < 200 && challenge::challenge_get(*state->engine)->rules.preset != "one_step"; ++i) {
+    for (int i = 0; i < 200 && challenge::challenge_get(*state_->engine)->rules.preset != "one_step"; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     {
-        auto cell = state->engine->active_challenge.lock();
+        auto cell = state_->engine->active_challenge.lock();
         (*cell)->state.status = "failed";
         (*cell)->state.reason = "daily loss limit";
     }
     held.reset();
     const auto answer = pending.get();
     ASSERT_TRUE(answer) << answer.error().message;
-    const auto now = challenge::challenge_get(*state->engine);
+    const auto now = challenge::challenge_get(*state_->engine);
     EXPECT_EQ(now->state.status, "failed");
     EXPECT_EQ(now->rules.preset, "one_step");
     EXPECT_EQ(now->name, "Phase run");
@@ -159,49 +134,49 @@ TEST_F(ChallengeCommands, UpdateKeepsAVerdictReachedWhileItWaits) {
 TEST_F(ChallengeCommands, NextPhaseOnlyAfterAPassAndEndClearsEverything) {
     EXPECT_EQ(error_of("challenge_next_phase", {{"startBalance", 10'000}}), "no challenge is running");
     connect();
-    ASSERT_TRUE(call("challenge_start", start_args({{"targets_pct", {10}}})));
+    ASSERT_TRUE(reply("challenge_start", start_args({{"targets_pct", {10}}})));
     EXPECT_EQ(error_of("challenge_next_phase", {{"startBalance", 10'000}}),
               "the next phase starts once this one has passed");
-    install_challenge_hook(*state->engine, state->history);
+    install_challenge_hook(*state_->engine, state_->history);
     {
-        auto cell = state->engine->active_challenge.lock();
+        auto cell = state_->engine->active_challenge.lock();
         (*cell)->state.status = "passed";
     }
-    challenge::notify_challenge_hook(*state->engine, *challenge::challenge_get(*state->engine));
-    auto answer = call("challenge_next_phase", {{"startBalance", 11'000}});
+    challenge::notify_challenge_hook(*state_->engine, *challenge::challenge_get(*state_->engine));
+    auto answer = reply("challenge_next_phase", {{"startBalance", 11'000}});
     ASSERT_TRUE(answer) << answer.error().message;
     EXPECT_EQ((*answer)["phase"], 2);
     EXPECT_EQ((*answer)["target_pct"], nullptr);
-    EXPECT_FALSE(log->find(log::Level::info, kChallengeTarget, "challenge funded stage:").empty());
+    EXPECT_FALSE(log_->find(log::Level::info, kChallengeTarget, "challenge funded stage:").empty());
     auto stored = rows();
     EXPECT_EQ(stored[1].status, "passed");
     EXPECT_EQ(stored[0].run_id, stored[1].id);
 
-    *state->engine->challenge_blackouts.lock() = {risk::Blackout{}};
-    answer = call("challenge_end");
+    *state_->engine->challenge_blackouts.lock() = {risk::Blackout{}};
+    answer = reply("challenge_end");
     ASSERT_TRUE(answer);
     EXPECT_TRUE(answer->is_null());
-    EXPECT_FALSE(challenge::challenge_get(*state->engine));
-    EXPECT_TRUE(state->engine->challenge_blackouts.lock()->empty());
+    EXPECT_FALSE(challenge::challenge_get(*state_->engine));
+    EXPECT_TRUE(state_->engine->challenge_blackouts.lock()->empty());
     stored = rows();
     EXPECT_EQ(stored[0].status, "ended");
     EXPECT_FALSE(stored[0].active);
-    EXPECT_FALSE(log->find(log::Level::info, kChallengeTarget, "phase 2 ended (active); its checks no longer apply").empty());
-    EXPECT_TRUE(call("challenge_end"));
+    EXPECT_FALSE(log_->find(log::Level::info, kChallengeTarget, "phase 2 ended (active); its checks no longer apply").empty());
+    EXPECT_TRUE(reply("challenge_end"));
 }
 
 TEST_F(ChallengeCommands, StartUpLoadsTheNewestActiveChallenge) {
     challenge::Challenge c;
     c.name = "older";
     c.account = "1001";
-    ASSERT_TRUE(challenge::start_challenge(*state->history, c, std::nullopt));
+    ASSERT_TRUE(challenge::start_challenge(*state_->history, c, std::nullopt));
     c.name = "newer";
     c.state.status = "passed";
-    ASSERT_TRUE(challenge::start_challenge(*state->history, c, std::nullopt));
-    install_challenge_hook(*state->engine, state->history);
-    EXPECT_EQ(challenge::challenge_get(*state->engine)->name, "newer");
+    ASSERT_TRUE(challenge::start_challenge(*state_->history, c, std::nullopt));
+    install_challenge_hook(*state_->engine, state_->history);
+    EXPECT_EQ(challenge::challenge_get(*state_->engine)->name, "newer");
     EXPECT_FALSE(
-        log->find(log::Level::info, kChallengeTarget, "challenge \"newer\" phase 1 on account 1001 is active (passed)")
+        log_->find(log::Level::info, kChallengeTarget, "challenge \"newer\" phase 1 on account 1001 is active (passed)")
             .empty());
 }
 
@@ -210,15 +185,15 @@ TEST_F(ChallengeCommands, NewsBlackoutsFollowTheCalendarWhileNoNewsIsOn) {
     releases = {{at, "USD", "Payrolls ", "high"}, {at, "EUR", "CPI", "medium"}, {at, "", "G7", "High"},
                 {at, "all", "Summit", "high"}};
     connect();
-    ASSERT_TRUE(call("challenge_start", start_args({{"no_news", true}, {"news_minutes", 30}})));
-    auto list = *state->engine->challenge_blackouts.lock();
+    ASSERT_TRUE(reply("challenge_start", start_args({{"no_news", true}, {"news_minutes", 30}})));
+    auto list = *state_->engine->challenge_blackouts.lock();
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0], (risk::Blackout{0, at - 1'800'000, at + 1'800'000, {"USD"}, "USD Payrolls", "challenge"}));
     EXPECT_TRUE(list[1].symbols.empty());
     EXPECT_EQ(challenge_blackout_from_event(releases[0], 0).end_ms, at + 60'000);
 
-    ASSERT_TRUE(call("challenge_update", {{"name", ""}, {"rules", {{"no_news", false}}}}));
-    EXPECT_TRUE(state->engine->challenge_blackouts.lock()->empty());
+    ASSERT_TRUE(reply("challenge_update", {{"name", ""}, {"rules", {{"no_news", false}}}}));
+    EXPECT_TRUE(state_->engine->challenge_blackouts.lock()->empty());
 }
 
 TEST(ChallengeLogLines, RulesLineAndAutoFlattenWarning) {

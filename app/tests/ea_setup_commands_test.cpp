@@ -2,17 +2,14 @@
 // without Wine prefixes, one with a terminal, folders outside the prefixes
 // refused, and the settings feeding the one-click connect.
 
-#include <chrono>
-#include <future>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "agents/ea_setup/ea_preset.hpp"
 #include "agents/ea_setup/tests/fake_wine.hpp"
-#include "app/command_executor.hpp"
 #include "app/ea_setup_commands.hpp"
-#include "engine/core/tests/engine_test_support.hpp"
+#include "app/tests/command_test_state.hpp"
 
 namespace vostrel::app {
 namespace {
@@ -20,36 +17,21 @@ namespace {
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-class EaSetupCommands : public engine::testing::EngineTest {
+class EaSetupCommands : public testing::CommandTest {
 protected:
     void SetUp() override {
-        start();
         auto loaded = settings::default_settings();
         loaded.api_key = "the-key";
         loaded.bridge_host = "bridge.local";
         loaded.bridge_port = 8080;
         loaded.brief.symbols = {"XAUUSD"};
-        state_ = std::make_shared<AppState>(folder_.path(), engine_, nullptr, std::move(loaded));
+        open_state(std::move(loaded));
         auto setup = std::make_shared<EaSetup>();
         setup->env = wine_.env();
         register_ea_setup_commands(dispatcher_, state_, setup);
     }
-    void TearDown() override { executor_.stop(); }
-
-    std::string call(std::string cmd, json args = json::object()) {
-        std::promise<Result<json>> answer;
-        auto future = answer.get_future();
-        dispatcher_.dispatch(CommandCall{"main", std::move(cmd), std::move(args),
-                                         [&answer](Result<json> r) { answer.set_value(std::move(r)); }});
-        EXPECT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-        auto result = future.get();
-        return result ? result->dump() : "error: " + result.error().message;
-    }
 
     ea_setup::testing::FakeWine wine_;
-    CommandExecutor executor_;
-    CommandDispatcher dispatcher_{executor_};
-    std::shared_ptr<AppState> state_;
 };
 
 TEST_F(EaSetupCommands, StatusWithAndWithoutTerminals) {

@@ -3,19 +3,16 @@
 // refusals that change nothing, a failed save, and acknowledging a position
 // left without a stop loss.
 
-#include <chrono>
 #include <filesystem>
-#include <future>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "app/command_executor.hpp"
 #include "app/risk_commands.hpp"
+#include "app/tests/command_test_state.hpp"
 #include "core/tests/child_process.hpp"
-#include "engine/core/tests/engine_test_support.hpp"
 
 namespace vostrel::app {
 namespace {
@@ -27,44 +24,24 @@ using vostrel::testing::write_text;
 
 constexpr std::int64_t kNowMs = 1'750'000'000'000;
 
-class RiskCommands : public ::testing::Test {
+class RiskCommands : public testing::CommandTest {
 protected:
-    void SetUp() override { start(folder.path()); }
-    void TearDown() override { executor.stop(); }
+    void SetUp() override { start(folder_.path()); }
 
     // The engine on a fresh "trading.db", and the commands on settings saved in `data_dir`.
     void start(const fs::path& data_dir) {
-        auto db = engine::open_trading_db_file(folder.path() / "trading.db");
-        ASSERT_TRUE(db.has_value());
-        auto trading = engine::make_engine(engine::EngineTimeouts{}, std::move(*db), risk::RiskLimits{},
-                                           engine::EngineClocks{wall, monotonic, std::chrono::milliseconds(2)});
-        state = std::make_shared<AppState>(data_dir, trading, nullptr, settings::default_settings());
-        register_risk_commands(dispatcher, state, loss_cells);
+        wall_->set_ms(kNowMs);
+        monotonic_->set({});
+        open_state(data_dir);
+        register_risk_commands(dispatcher_, state_, loss_cells);
     }
 
-    std::string call(std::string cmd, json args) {
-        std::promise<Result<json>> answer;
-        auto future = answer.get_future();
-        dispatcher.dispatch(CommandCall{"main", std::move(cmd), std::move(args),
-                                        [&answer](Result<json> r) { answer.set_value(std::move(r)); }});
-        EXPECT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-        auto result = future.get();
-        return result ? result->dump() : "error: " + result.error().message;
-    }
+    risk::RiskLimits in_engine() { return *state_->engine->risk_limits.lock(); }
+    risk::RiskLimits in_settings() { return settings::lock_settings(state_->settings)->limits; }
+    json in_file() { return json::parse(read_text(folder_.path() / "settings.json")).at("limits"); }
+    bool file_exists() { return fs::exists(folder_.path() / "settings.json"); }
 
-    risk::RiskLimits in_engine() { return *state->engine->risk_limits.lock(); }
-    risk::RiskLimits in_settings() { return settings::lock_settings(state->settings)->limits; }
-    json in_file() { return json::parse(read_text(folder.path() / "settings.json")).at("limits"); }
-    bool file_exists() { return fs::exists(folder.path() / "settings.json"); }
-
-    engine::testing::TempFolder folder;
-    engine::testing::LogCapture log;
-    std::shared_ptr<time::ManualWallClock> wall = std::make_shared<time::ManualWallClock>(kNowMs);
-    std::shared_ptr<time::ManualMonotonicClock> monotonic = std::make_shared<time::ManualMonotonicClock>();
-    std::shared_ptr<AppState> state;
     std::shared_ptr<engine::LossCells> loss_cells = std::make_shared<engine::LossCells>();
-    CommandExecutor executor;
-    CommandDispatcher dispatcher{executor};
 };
 
 TEST_F(RiskCommands, NewLimitsTakeEffectAndAreStoredButNeverSwitchTheHalt) {
@@ -81,8 +58,8 @@ TEST_F(RiskCommands, NewLimitsTakeEffectAndAreStoredButNeverSwitchTheHalt) {
         {"a session", {{"sessions", {{{"days", {1, 2}}, {"start", "22:00"}, {"end", "06:00"}}}}}, 1.0, 1},
     };
     for (const bool halted : {false, true}) {
-        settings::lock_settings(state->settings)->limits.trading_halted = halted;
-        state->engine->risk_limits.lock()->trading_halted = halted;
+        settings::lock_settings(state_->settings)->limits.trading_halted = halted;
+        state_->engine->risk_limits.lock()->trading_halted = halted;
         for (const auto& row : rows) {
             ASSERT_EQ(call("set_risk_limits", {{"limits", row.limits}}), "null") << row.name;
             risk::RiskLimits expected;
@@ -100,7 +77,7 @@ TEST_F(RiskCommands, NewLimitsTakeEffectAndAreStoredButNeverSwitchTheHalt) {
 
 TEST_F(RiskCommands, RefusedLimitsChangeNothing) {
     ASSERT_EQ(call("set_risk_limits", {{"limits", {{"max_lots", 3.0}}}}), "null");
-    const std::string saved = read_text(folder.path() / "settings.json");
+    const std::string saved = read_text(folder_.path() / "settings.json");
     const std::string unreadable_limits = "error: invalid args `limits` for command `set_risk_limits`: ";
     const std::string unreadable_halt = "error: invalid args `halted` for command `set_trading_halted`: ";
     struct Row {
@@ -128,7 +105,7 @@ TEST_F(RiskCommands, RefusedLimitsChangeNothing) {
         EXPECT_TRUE(answer.starts_with(row.answer)) << row.name << ": " << answer;
         EXPECT_EQ(in_engine().max_lots, 3.0) << row.name;
         EXPECT_EQ(in_settings(), in_engine()) << row.name;
-        EXPECT_EQ(read_text(folder.path() / "settings.json"), saved) << row.name;
+        EXPECT_EQ(read_text(folder_.path() / "settings.json"), saved) << row.name;
     }
 }
 
@@ -147,7 +124,7 @@ TEST_F(RiskCommands, TheHaltSwitchKeepsEveryOtherLimit) {
 // own rules are the risk monitor's and tested there.
 TEST_F(RiskCommands, LossHaltAndPauseAreLiftedForTheCurrentAccount) {
     const auto count = [this](std::string_view table) {
-        auto db = state->engine->trading_db.lock();
+        auto db = state_->engine->trading_db.lock();
         auto n = db->query_one(std::string("SELECT COUNT(*) FROM ") + std::string(table),
                                [](const sql::Row& r) { return r.int64(0); });
         EXPECT_TRUE(n.has_value());
@@ -159,7 +136,7 @@ TEST_F(RiskCommands, LossHaltAndPauseAreLiftedForTheCurrentAccount) {
     EXPECT_EQ(count("daily_state"), 0);
     EXPECT_EQ(count("account_state"), 0);
 
-    *state->engine->account_slot.lock() = "1001";
+    *state_->engine->account_slot.lock() = "1001";
     *loss_cells->day_tracker.lock() = engine::DayTracker{10'000.0, 9'700.0, "2025-06-15", "1001", true, true};
     {
         auto account = loss_cells->account_loss_state.lock();
@@ -188,7 +165,7 @@ TEST_F(RiskCommands, LossHaltAndPauseAreLiftedForTheCurrentAccount) {
         EXPECT_EQ(account->hwm_equity, 8'900.0);
     }
 
-    auto db = state->engine->trading_db.lock();
+    auto db = state_->engine->trading_db.lock();
     auto day = db->query_one("SELECT day || ' ' || account || ' ' || start_equity || ' ' || loss_halted FROM daily_state",
                              [](const sql::Row& r) { return r.text(0); });
     ASSERT_TRUE(day.has_value());
@@ -201,7 +178,7 @@ TEST_F(RiskCommands, LossHaltAndPauseAreLiftedForTheCurrentAccount) {
 
 // The file holds limits the engine refused at start, so it runs on the defaults.
 TEST_F(RiskCommands, StoredInvalidLimitsBlockTheHaltSwitchUntilRepaired) {
-    settings::lock_settings(state->settings)->limits.default_risk_pct = 6;
+    settings::lock_settings(state_->settings)->limits.default_risk_pct = 6;
     EXPECT_EQ(call("set_trading_halted", {{"halted", true}}),
               "error: the sizing risk must be 5% or less; the research supports 0.25-1%");
     EXPECT_EQ(in_engine(), risk::RiskLimits{});
@@ -221,8 +198,8 @@ TEST_F(RiskCommands, StoredInvalidLimitsBlockTheHaltSwitchUntilRepaired) {
 class RiskCommandsFailingSave : public RiskCommands {
 protected:
     void SetUp() override {
-        write_text(folder.path() / "not-a-folder", "x");
-        start(folder.path() / "not-a-folder" / "data");
+        write_text(folder_.path() / "not-a-folder", "x");
+        start(folder_.path() / "not-a-folder" / "data");
     }
 };
 
@@ -240,7 +217,7 @@ class AcknowledgeUnprotected : public RiskCommands {
 protected:
     void SetUp() override {
         RiskCommands::SetUp();
-        auto db = state->engine->trading_db.lock();
+        auto db = state_->engine->trading_db.lock();
         const auto seeded = db->exec(R"sql(
 INSERT INTO protection_checks (account, ticket, state, created_at, updated_at, repair_tries) VALUES
   ('1001', 11, 'unprotected', 5, 5, 2),
@@ -251,11 +228,11 @@ INSERT INTO protection_checks (account, ticket, state, created_at, updated_at, r
         ASSERT_TRUE(seeded.has_value());
     }
 
-    void connect(std::string account) { *state->engine->account_slot.lock() = std::move(account); }
+    void connect(std::string account) { *state_->engine->account_slot.lock() = std::move(account); }
 
     // (state, updated_at) of a row.
     std::string row(std::string_view account, std::int64_t ticket) {
-        auto db = state->engine->trading_db.lock();
+        auto db = state_->engine->trading_db.lock();
         auto read = db->query_one(
             "SELECT state, updated_at FROM protection_checks WHERE account = ?1 AND ticket = ?2",
             [](const sql::Row& r) { return r.text(0) + "@" + std::to_string(r.int64(1)); }, std::string(account), ticket);
@@ -279,7 +256,7 @@ TEST_F(AcknowledgeUnprotected, OnlyAnUnprotectedRowOfTheCurrentAccountMoves) {
     EXPECT_EQ(row("1001", 12), "pending@6");
     EXPECT_EQ(row("1001", 13), "acknowledged@7");
     EXPECT_EQ(row("2002", 14), "unprotected@8");
-    EXPECT_EQ(log->find(log::Level::warn, "risk"),
+    EXPECT_EQ(log_->find(log::Level::warn, "risk"),
               std::vector<std::string>{"Ticket 11 without a stop loss acknowledged; new orders are allowed again"});
 }
 
@@ -298,14 +275,14 @@ TEST_F(AcknowledgeUnprotected, UnreadableTicketsAndAnUnknownAccountChangeNothing
 TEST_F(AcknowledgeUnprotected, AFailedWriteIsADatabaseErrorAndTheBlockStays) {
     connect("1001");
     {
-        auto db = state->engine->trading_db.lock();
+        auto db = state_->engine->trading_db.lock();
         ASSERT_TRUE(db->exec("CREATE TRIGGER no_ack BEFORE UPDATE ON protection_checks "
                              "BEGIN SELECT RAISE(ABORT, 'disk said no'); END;")
                         .has_value());
     }
     EXPECT_EQ(call("acknowledge_unprotected", {{"ticket", 11}}), "error: database error: disk said no");
     EXPECT_EQ(row("1001", 11), "unprotected@5");
-    EXPECT_TRUE(log->find(log::Level::warn, "risk").empty());
+    EXPECT_TRUE(log_->find(log::Level::warn, "risk").empty());
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 // changes a row once, and a database failure that answers with an error.
 
 #include <chrono>
-#include <future>
 #include <limits>
 #include <optional>
 #include <string>
@@ -14,9 +13,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "app/command_executor.hpp"
 #include "app/status_commands.hpp"
-#include "engine/core/tests/engine_test_support.hpp"
+#include "app/tests/command_test_state.hpp"
 #include "engine/monitor/emergency.hpp"
 #include "engine/monitor/protection_check.hpp"
 
@@ -25,26 +23,13 @@ namespace {
 
 using nlohmann::json;
 
-class StatusCommands : public engine::testing::EngineTest {
+class StatusCommands : public testing::CommandTest {
 protected:
     void SetUp() override {
-        start();
         auto loaded = settings::default_settings();
         loaded.api_key = "k3y-from-settings";
-        state_ = std::make_shared<AppState>(folder_.path(), engine_, nullptr, std::move(loaded));
+        open_state(std::move(loaded));
         register_status_commands(dispatcher_, state_);
-    }
-    void TearDown() override { executor_.stop(); }
-
-    // The answer as text, or "error: " and the sentence.
-    std::string call(std::string cmd, json args = json::object()) {
-        std::promise<Result<json>> answer;
-        auto future = answer.get_future();
-        dispatcher_.dispatch(CommandCall{"main", std::move(cmd), std::move(args),
-                                         [&answer](Result<json> r) { answer.set_value(std::move(r)); }});
-        EXPECT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-        auto result = future.get();
-        return result ? result->dump() : "error: " + result.error().message;
     }
 
     std::vector<std::string> ids(const std::string& answer) {
@@ -67,10 +52,6 @@ protected:
         EXPECT_TRUE(read.has_value());
         return read && *read ? **read : std::nullopt;
     }
-
-    CommandExecutor executor_;
-    CommandDispatcher dispatcher_{executor_};
-    std::shared_ptr<AppState> state_;
 };
 
 TEST_F(StatusCommands, BridgeKeyIsTheSettingsKey) {

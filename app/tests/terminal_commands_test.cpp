@@ -4,7 +4,6 @@
 // acknowledgement.
 
 #include <chrono>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,10 +13,9 @@
 #include <gtest/gtest.h>
 
 #include "app/book_risk_commands.hpp"
-#include "app/command_executor.hpp"
 #include "app/emergency_commands.hpp"
 #include "app/position_commands.hpp"
-#include "engine/core/tests/engine_test_support.hpp"
+#include "app/tests/command_test_state.hpp"
 #include "engine/monitor/emergency.hpp"
 
 namespace vostrel::app {
@@ -26,28 +24,25 @@ namespace {
 using nlohmann::json;
 using namespace std::chrono_literals;
 
-class TerminalCommands : public ::testing::Test {
+class TerminalCommands : public testing::CommandTest {
 protected:
     void SetUp() override {
-        auto db = engine::open_trading_db_file(folder.path() / "trading.db");
-        ASSERT_TRUE(db.has_value());
-        auto trading = engine::make_engine(engine::EngineTimeouts{}, std::move(*db), risk::RiskLimits{},
-                                           engine::EngineClocks{wall, monotonic, std::chrono::milliseconds(2)});
-        state = std::make_shared<AppState>(folder.path(), trading, nullptr, settings::default_settings());
-        register_position_commands(dispatcher, state);
-        register_book_risk_commands(dispatcher, state);
-        register_emergency_commands(dispatcher, state);
+        reply_timeout_ = std::chrono::seconds(40);
+        open_state();
+        register_position_commands(dispatcher_, state_);
+        register_book_risk_commands(dispatcher_, state_);
+        register_emergency_commands(dispatcher_, state_);
     }
     void TearDown() override {
         ea.reset();
-        executor.stop();
+        CommandTest::TearDown();
     }
 
     // A terminal of account 1001 that answers every line with `answer`'s
     // text ("{id}" replaced by the command id) and notes the line.
     void connect(std::string answer) {
         ea = std::make_unique<engine::testing::FakeEa>(
-            *state->engine, "1001", [this, answer](const std::string& id, const std::string& wire) {
+            *state_->engine, "1001", [this, answer](const std::string& id, const std::string& wire) {
                 std::lock_guard lock(mutex);
                 std::string line = wire;
                 if (const auto at = line.find(id); at != std::string::npos) line.replace(at, id.size(), "{id}");
@@ -56,17 +51,7 @@ protected:
                 if (const auto at = reply.find("{id}"); at != std::string::npos) reply.replace(at, 4, id);
                 return std::optional<std::string>(reply);
             });
-        while (!engine::ea_online(*state->engine)) std::this_thread::sleep_for(1ms);
-    }
-
-    std::string call(std::string cmd, json args = json::object()) {
-        std::promise<Result<json>> answer;
-        auto future = answer.get_future();
-        dispatcher.dispatch(CommandCall{"main", std::move(cmd), std::move(args),
-                                        [&answer](Result<json> r) { answer.set_value(std::move(r)); }});
-        EXPECT_EQ(future.wait_for(std::chrono::seconds(40)), std::future_status::ready);
-        auto result = future.get();
-        return result ? result->dump() : "error: " + result.error().message;
+        while (!engine::ea_online(*state_->engine)) std::this_thread::sleep_for(1ms);
     }
 
     std::vector<std::string> sent() {
@@ -75,19 +60,11 @@ protected:
     }
 
     std::int64_t stored_commands() {
-        auto db = state->engine->trading_db.lock();
+        auto db = state_->engine->trading_db.lock();
         return db->query_one("SELECT COUNT(*) FROM commands", [](const sql::Row& r) { return r.int64(0); })
             ->value_or(-1);
     }
 
-    engine::testing::TempFolder folder;
-    engine::testing::LogCapture log;
-    std::shared_ptr<time::ManualWallClock> wall = std::make_shared<time::ManualWallClock>(engine::testing::kStartMs);
-    std::shared_ptr<time::ManualMonotonicClock> monotonic = std::make_shared<time::ManualMonotonicClock>(
-        time::MonotonicClock::time_point(std::chrono::hours(1000)));
-    std::shared_ptr<AppState> state;
-    CommandExecutor executor;
-    CommandDispatcher dispatcher{executor};
     std::mutex mutex;
     std::vector<std::string> wires;
     std::unique_ptr<engine::testing::FakeEa> ea;
@@ -172,7 +149,7 @@ TEST_F(TerminalCommands, WithoutTheExpertAdvisorTheEngineSentenceIsTheAnswer) {
 
 TEST_F(TerminalCommands, RiskBookAnswersTheViewWithTheLimits) {
     connect("OK|SNAPSHOT|REQ_ID|{id}|ACCOUNT|1001|SYMBOL|GBPUSD|EQUITY|2000");
-    state->engine->risk_limits.lock()->max_currency_risk_pct = 3;
+    state_->engine->risk_limits.lock()->max_currency_risk_pct = 3;
     const json view = json::parse(call("risk_book", {{"symbol", " GBPUSD "}}));
     EXPECT_EQ(sent(), std::vector<std::string>{"SNAPSHOT|GBPUSD"});
     EXPECT_EQ(view.at("account"), "1001");
@@ -184,7 +161,7 @@ TEST_F(TerminalCommands, RiskBookAnswersTheViewWithTheLimits) {
 
 TEST_F(TerminalCommands, AcknowledgingAnEmergencyResolvesTheConnectedAccountsClose) {
     EXPECT_EQ(call("acknowledge_emergency"), "false");
-    *state->engine->account_slot.lock() = "1001";
+    *state_->engine->account_slot.lock() = "1001";
     EXPECT_EQ(call("acknowledge_emergency"), "false");
 
     engine::Emergency record;
@@ -194,11 +171,11 @@ TEST_F(TerminalCommands, AcknowledgingAnEmergencyResolvesTheConnectedAccountsClo
     record.next_ms = 5;
     record.remaining = std::vector<engine::OpenPosition>{{1, "EURUSD", "BUY", 0.1}, {2, "GBPUSD", "SELL", 0.2}};
     {
-        auto db = state->engine->trading_db.lock();
+        auto db = state_->engine->trading_db.lock();
         ASSERT_TRUE(engine::write_emergency_row(*db, record, 1).has_value());
     }
     EXPECT_EQ(call("acknowledge_emergency"), "true");
-    auto db = state->engine->trading_db.lock();
+    auto db = state_->engine->trading_db.lock();
     auto stored = engine::load_emergency(*db, "1001");
     ASSERT_TRUE(stored && *stored);
     EXPECT_EQ((*stored)->phase, engine::EmergencyPhase::Resolved);
