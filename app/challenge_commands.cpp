@@ -14,9 +14,11 @@
 #include "engine/challenge/challenge_rules.hpp"
 #include "engine/challenge/challenge_status.hpp"
 #include "engine/risk/blackout_store.hpp"
+#include "core/json_value.hpp"
 
 namespace vostrel::app {
 namespace {
+using ::vostrel::json::finite_or_null;
 
 constexpr std::int32_t kHistoryRows = 50;
 constexpr std::size_t kNameLength = 60;
@@ -30,8 +32,6 @@ std::string clean_name(std::string_view name) {
     return std::string(text::cut_to_code_points(text::trim(name), kNameLength));
 }
 
-AnswerJson number_or_null(double value) { return std::isfinite(value) ? AnswerJson(value) : AnswerJson(nullptr); }
-
 AnswerJson summary_json(const challenge::ChallengeSummary& s) {
     AnswerJson out = AnswerJson::object();
     out["id"] = s.id;
@@ -39,13 +39,13 @@ AnswerJson summary_json(const challenge::ChallengeSummary& s) {
     out["phase"] = s.phase;
     out["name"] = s.name;
     out["account"] = s.account;
-    out["start_balance"] = number_or_null(s.start_balance);
+    out["start_balance"] = finite_or_null(s.start_balance);
     out["start_ms"] = s.start_ms;
     out["status"] = s.status;
     out["reason"] = s.reason;
     out["ended_ms"] = s.ended_ms ? AnswerJson(*s.ended_ms) : AnswerJson(nullptr);
     out["active"] = s.active;
-    out["balance"] = s.balance ? number_or_null(*s.balance) : AnswerJson(nullptr);
+    out["balance"] = finite_or_null(s.balance);
     out["trading_days"] = s.trading_days;
     return out;
 }

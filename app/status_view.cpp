@@ -13,19 +13,15 @@ namespace vostrel::app {
 namespace {
 
 using json = nlohmann::ordered_json;
+using ::vostrel::json::finite_or_null;
 
 constexpr std::uint16_t kPlainHttpPort = 80;
-
-// A number that is not finite has no JSON form.
-json number(double value) { return std::isfinite(value) ? json(value) : json(nullptr); }
 
 // The status view of the engine's challenge, whatever account is connected.
 json challenge_json(engine::Engine& engine) {
     const auto status = challenge::challenge_status(engine);
     return status ? challenge::serialize_challenge_status(*status) : json(nullptr);
 }
-
-json number(const std::optional<double>& value) { return value ? number(*value) : json(nullptr); }
 
 template <class T>
 json or_null(const std::optional<T>& value) {
@@ -41,27 +37,27 @@ std::string ea_base_url(std::string_view host, std::uint16_t port) {
 
 json serialize_day_state(const engine::DayStatus& day) {
     return {{"day", day.day},
-            {"start_equity", number(day.start_equity)},
-            {"equity", number(day.equity)},
+            {"start_equity", finite_or_null(day.start_equity)},
+            {"equity", finite_or_null(day.equity)},
             {"loss_halted", day.loss_halted},
             {"trades_today", day.trades_today}};
 }
 
 json serialize_risk_state(const engine::AccountState& state) {
     return {{"account", state.account},
-            {"baseline_equity", number(state.baseline_equity)},
-            {"hwm_equity", number(state.hwm_equity)},
+            {"baseline_equity", finite_or_null(state.baseline_equity)},
+            {"hwm_equity", finite_or_null(state.hwm_equity)},
             {"week", state.week},
-            {"week_start_equity", number(state.week_start_equity)},
-            {"equity", number(state.equity)},
+            {"week_start_equity", finite_or_null(state.week_start_equity)},
+            {"equity", finite_or_null(state.equity)},
             {"max_loss_halted", state.max_loss_halted},
             {"weekly_halted", state.weekly_halted},
             {"paused_until_ms", or_null(state.paused_until_ms)},
             {"pause_reason", state.pause_reason},
-            {"drawdown_pct", number(state.drawdown_pct)},
-            {"risk_multiplier", number(state.risk_multiplier)},
-            {"sizing_risk_pct", number(state.sizing_risk_pct)},
-            {"margin_pct", number(state.margin_pct)},
+            {"drawdown_pct", finite_or_null(state.drawdown_pct)},
+            {"risk_multiplier", finite_or_null(state.risk_multiplier)},
+            {"sizing_risk_pct", finite_or_null(state.sizing_risk_pct)},
+            {"margin_pct", finite_or_null(state.margin_pct)},
             {"weekend_cut", state.weekend_cut}};
 }
 
@@ -83,7 +79,7 @@ json serialize_emergency_status(const std::optional<engine::Emergency>& record) 
             remaining.push_back({{"ticket", position.ticket},
                                  {"symbol", position.symbol},
                                  {"side", position.side},
-                                 {"lots", number(position.lots)}});
+                                 {"lots", finite_or_null(position.lots)}});
         }
     }
     return {{"account", record->account},
@@ -116,7 +112,7 @@ json serialize_protection_status(const std::vector<engine::ProtectionCheck>& che
                         {"missing", check.missing},
                         {"created_ms", check.created_ms},
                         {"source", check.source},
-                        {"sl_price", number(check.sl_price)},
+                        {"sl_price", finite_or_null(check.sl_price)},
                         {"repair_tries", check.repair_tries},
                         {"close_tries", check.close_tries},
                         {"repair_next_ms", check.repair_next_ms},

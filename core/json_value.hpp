@@ -3,6 +3,7 @@
 // read failures with their optional position, and the fixed wording of every
 // failure ("invalid type: null, expected u16").
 
+#include <cmath>
 #include <cstdint>
 #include <expected>
 #include <initializer_list>
@@ -17,6 +18,15 @@ namespace vostrel::json {
 
 using Value = nlohmann::json;                 // object keys in ascending byte order
 using OrderedValue = nlohmann::ordered_json;  // object keys in insertion order
+
+// A float as JSON: NaN and infinity have no JSON form, so they (and a
+// missing value) are written as null.
+inline OrderedValue finite_or_null(double value) {
+    return std::isfinite(value) ? OrderedValue(value) : OrderedValue(nullptr);
+}
+inline OrderedValue finite_or_null(const std::optional<double>& value) {
+    return value ? finite_or_null(*value) : OrderedValue(nullptr);
+}
 
 // A number keeps the class it was written in: a non-negative whole number,
 // a negative whole number, or anything with a fraction or an exponent (also

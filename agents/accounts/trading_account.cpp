@@ -146,8 +146,7 @@ std::string account_info_text(const AccountInfo& info) {
     out["server"] = info.server;
     out["currency"] = info.currency;
     out["seen_ms"] = info.seen_ms;
-    out["balance"] = info.balance && std::isfinite(*info.balance) ? json::OrderedValue(*info.balance)
-                                                                  : json::OrderedValue();
+    out["balance"] = json::finite_or_null(info.balance);
     return json::write_tree(out, json::Style::compact);
 }
 

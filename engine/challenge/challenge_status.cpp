@@ -15,14 +15,13 @@ namespace vostrel::challenge {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-Json number(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
+using ::vostrel::json::finite_or_null;
 
 template <class T>
 Json maybe(const std::optional<T>& value) {
     if (!value) return nullptr;
     if constexpr (std::is_floating_point_v<T>) {
-        return number(*value);
+        return finite_or_null(*value);
     } else {
         return Json(*value);
     }
@@ -127,8 +126,8 @@ nlohmann::ordered_json serialize_challenge_rules(const ChallengeRules& rules) {
 }
 
 nlohmann::ordered_json serialize_consistency(const ConsistencyCheck& check) {
-    return Json{{"limit_pct", number(check.limit_pct)},     {"best_day", number(check.best_day)},
-                {"best_day_key", check.best_day_key},       {"total_profit", number(check.total_profit)},
+    return Json{{"limit_pct", finite_or_null(check.limit_pct)},     {"best_day", finite_or_null(check.best_day)},
+                {"best_day_key", check.best_day_key},       {"total_profit", finite_or_null(check.total_profit)},
                 {"ratio_pct", maybe(check.ratio_pct)},      {"ok", check.ok},
                 {"profit_needed", maybe(check.profit_needed)}};
 }
@@ -143,7 +142,7 @@ nlohmann::ordered_json serialize_challenge_status(const ChallengeStatus& s) {
     out["status"] = s.status;
     out["reason"] = s.reason;
     out["start_ms"] = s.start_ms;
-    out["start_balance"] = number(s.start_balance);
+    out["start_balance"] = finite_or_null(s.start_balance);
     out["rules"] = serialize_challenge_rules(s.rules);
     out["day"] = s.day;
     out["day_start_ms"] = s.day_start_ms;
@@ -165,10 +164,10 @@ nlohmann::ordered_json serialize_challenge_status(const ChallengeStatus& s) {
     out["overall_drawdown"] = maybe(s.overall_drawdown);
     out["overall_room"] = maybe(s.overall_room);
     out["equity_high"] = maybe(s.equity_high);
-    out["buffer"] = number(s.buffer);
+    out["buffer"] = finite_or_null(s.buffer);
     out["user_daily_room"] = maybe(s.user_daily_room);
     out["effective_daily_room"] = maybe(s.effective_daily_room);
-    out["effective_max_lots"] = number(s.effective_max_lots);
+    out["effective_max_lots"] = finite_or_null(s.effective_max_lots);
     out["trading_days"] = s.trading_days;
     out["min_trading_days"] = s.min_trading_days;
     out["consistency"] = s.consistency ? serialize_consistency(*s.consistency) : Json(nullptr);

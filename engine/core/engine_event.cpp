@@ -1,4 +1,5 @@
 #include "engine/core/engine_event.hpp"
+#include "core/json_value.hpp"
 
 #include <cmath>
 #include <type_traits>
@@ -10,11 +11,6 @@ using nlohmann::ordered_json;
 
 ordered_json optional_text(const std::optional<std::string>& text) {
     return text ? ordered_json(*text) : ordered_json(nullptr);
-}
-
-// Prices that are missing or not finite are written as null.
-ordered_json optional_price(const std::optional<double>& price) {
-    return price && std::isfinite(*price) ? ordered_json(*price) : ordered_json(nullptr);
 }
 
 ordered_json fields_json(const bridge::ReplyFields& fields) {
@@ -54,8 +50,8 @@ ordered_json engine_event_json(const EngineEvent& event) {
             } else if constexpr (std::is_same_v<E, event::Tick>) {
                 out["type"] = "tick";
                 out["symbol"] = e.symbol;
-                out["bid"] = optional_price(e.bid);
-                out["ask"] = optional_price(e.ask);
+                out["bid"] = ::vostrel::json::finite_or_null(e.bid);
+                out["ask"] = ::vostrel::json::finite_or_null(e.ask);
                 out["time"] = optional_text(e.time);
             } else if constexpr (std::is_same_v<E, event::Unsolicited>) {
                 out["type"] = "unsolicited";

@@ -9,19 +9,19 @@
 #include "engine/core/ea_link.hpp"
 #include "engine/core/submit_order.hpp"
 #include "engine/risk/pretrade.hpp"
+#include "core/json_value.hpp"
 
 namespace vostrel::risk {
 namespace {
 
 using nlohmann::ordered_json;
-
-ordered_json number(double value) { return std::isfinite(value) ? ordered_json(value) : ordered_json(nullptr); }
+using ::vostrel::json::finite_or_null;
 
 template <class T>
 ordered_json optional_value(const std::optional<T>& value) {
     if (!value) return nullptr;
     if constexpr (std::is_floating_point_v<T>) {
-        return number(*value);
+        return finite_or_null(*value);
     } else {
         return ordered_json(*value);
     }
@@ -29,7 +29,7 @@ ordered_json optional_value(const std::optional<T>& value) {
 
 ordered_json currency_map(const std::map<std::string, double>& amounts) {
     ordered_json out = ordered_json::object();
-    for (const auto& [currency, amount] : amounts) out[currency] = number(amount);
+    for (const auto& [currency, amount] : amounts) out[currency] = finite_or_null(amount);
     return out;
 }
 
@@ -130,21 +130,21 @@ Result<BookRiskView> book_risk(engine::Engine& engine, const std::optional<std::
 ordered_json book_risk_json(const BookRisk& book) {
     ordered_json out = ordered_json::object();
     out["account"] = book.account;
-    out["equity"] = number(book.equity);
+    out["equity"] = finite_or_null(book.equity);
     out["capability"] = book.capability;
     out["complete"] = book.complete;
     out["incomplete"] = optional_value(book.incomplete);
     out["snap_time"] = optional_value(book.snap_time);
     out["measured_at_ms"] = book.measured_at_ms;
     out["positions"] = array_of(book.positions, position_json);
-    out["total_known"] = number(book.total_known);
+    out["total_known"] = finite_or_null(book.total_known);
     out["total_pct"] = optional_value(book.total_pct);
     out["long"] = currency_map(book.long_risk);
     out["short"] = currency_map(book.short_risk);
     out["buckets"] = array_of(book.buckets, [](const RiskBucket& b) {
         return ordered_json{{"currency", b.currency},
                             {"direction", b.direction},
-                            {"amount", number(b.amount)},
+                            {"amount", finite_or_null(b.amount)},
                             {"pct", optional_value(b.pct)}};
     });
     out["unknown"] = array_of(book.unknown, [](const UnmeasuredItem& item) {
@@ -160,8 +160,8 @@ ordered_json book_risk_json(const BookRisk& book) {
 
 ordered_json book_risk_view_json(const BookRiskView& view) {
     ordered_json out = book_risk_json(view.book);
-    out["max_open_risk_pct"] = number(view.max_open_risk_pct);
-    out["max_currency_risk_pct"] = number(view.max_currency_risk_pct);
+    out["max_open_risk_pct"] = finite_or_null(view.max_open_risk_pct);
+    out["max_currency_risk_pct"] = finite_or_null(view.max_currency_risk_pct);
     out["age_ms"] = view.age_ms;
     return out;
 }
