@@ -74,6 +74,10 @@ void register_position_commands(CommandDispatcher& dispatcher, std::shared_ptr<A
                                 position_handler(state, [](const ArgsReader&) -> Result<bridge::EaRequest> {
                                     return bridge::request::Account{};
                                 }));
+    dispatcher.register_handler("get_positions",
+                                position_handler(state, [](const ArgsReader&) -> Result<bridge::EaRequest> {
+                                    return bridge::request::Positions{};
+                                }));
 }
 
 }  // namespace vostrel::app

@@ -1,7 +1,7 @@
 #pragma once
 // The trade page's commands on open positions and pending orders:
 // "close_position", "modify_position", "close_all", "cancel_pending_orders"
-// and "get_account". Each submits one request with the source "manual",
+// "get_account" and "get_positions". Each submits one request with the source "manual",
 // waits for the terminal and answers with its reply (an ERR reply too).
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 // checks is stored as blocked and never reaches the stand-in, and bad
 // arguments are refused without writing anything.
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 // The program and the stand-in are named by the build; without them there is nothing to run.
@@ -44,6 +45,13 @@ TEST_F(OrderProcess, PreviewThenAnOrderThatFills) {
     const json rows = recent();
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows[0].at("id"), filled.at("req_id")) << rows.dump();
+
+    const json positions = call("get_positions");
+    ASSERT_EQ(positions.value("status", ""), "ok") << positions.dump();
+    const auto& listed = positions.at("records");
+    const std::string ticket = filled.at("fields").value("TICKET", "");
+    EXPECT_TRUE(std::ranges::any_of(listed, [&](const json& row) { return row.value("TICKET", "") == ticket; }))
+        << positions.dump();
 }
 
 TEST_F(OrderProcess, ARefusedOrderIsStoredBlockedAndNeverReachesTheStandIn) {

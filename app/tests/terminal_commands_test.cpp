@@ -89,6 +89,7 @@ TEST_F(TerminalCommands, EachCommandSendsItsLineAndAnswersWithTheReply) {
         {"close_all", json::object(), "CLOSEALL|ALL|OPEN|0|0|0|{id}"},
         {"cancel_pending_orders", nullptr, "CLOSEALL|ALL|PENDING|0|0|0|{id}"},
         {"get_account", json::object(), "ACCOUNT"},
+        {"get_positions", json::object(), "POSITIONS|ALL"},
     };
     for (const auto& row : rows) {
         const std::string got = call(row.cmd, row.args);
@@ -144,7 +145,7 @@ TEST_F(TerminalCommands, RefusedArgumentsSendNothing) {
 }
 
 TEST_F(TerminalCommands, WithoutTheExpertAdvisorTheEngineSentenceIsTheAnswer) {
-    for (const std::string cmd : {"close_all", "get_account", "risk_book"}) EXPECT_EQ(call(cmd), "error: EA is offline");
+    for (const std::string cmd : {"close_all", "get_account", "get_positions", "risk_book"}) EXPECT_EQ(call(cmd), "error: EA is offline");
 }
 
 TEST_F(TerminalCommands, RiskBookAnswersTheViewWithTheLimits) {
