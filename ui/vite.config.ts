@@ -1,6 +1,8 @@
 import { defineConfig } from 'vitest/config';
+import { ownPrototypeMethods } from './bundling/ownPrototypeMethods';
 
 export default defineConfig({
+  plugins: [ownPrototypeMethods()],
   oxc: {
     jsx: { runtime: 'automatic', importSource: 'preact' },
   },
@@ -12,6 +14,6 @@ export default defineConfig({
   },
   test: {
     environment: 'happy-dom',
-    include: ['src/**/*.test.{ts,tsx}'],
+    include: ['src/**/*.test.{ts,tsx}', 'bundling/**/*.test.ts'],
   },
 });
