@@ -14,33 +14,34 @@ afterEach(() => {
   host = null;
 });
 
-async function mount(outcome: LaunchOutcome) {
+async function mount(outcome: LaunchOutcome, fragment = '') {
   const factory = socketFactory();
   const deps: AppDeps = {
     obtainSecret: () => Promise.resolve(outcome),
     connect: (secret) => new CommandClient({ url: 'ws://test/ws', secret, openSocket: factory.open }),
     forgetSecret: vi.fn(),
     reload: vi.fn(),
+    fragment,
   };
   host = document.createElement('div');
   document.body.append(host);
   await act(async () => {
     render(<App deps={deps} />, host!);
   });
-  const text = (id: string) => host!.querySelector(`[data-testid="${id}"]`)?.textContent;
-  return { deps, factory, host, text };
+  return { deps, factory, host };
 }
 
 describe('the start page', () => {
-  it('shows the connection and the version the program tells on connecting', async () => {
-    const { factory, text } = await mount({ kind: 'ready', secret: 'ab' });
-    expect(text('connection-state')).toBe('connecting');
-    const socket = factory.last();
-    await act(() => socket.accept('0.5.76'));
-    expect(text('connection-state')).toBe('connected');
-    expect(text('app-version')).toBe('0.5.76');
-    await act(() => socket.drop());
-    expect(text('connection-state')).toBe('disconnected');
+  it('shows the main shell once the window has its secret, and only an empty root in the companion window', async () => {
+    const main = await mount({ kind: 'ready', secret: 'ab' });
+    expect(main.host.querySelector('.shell nav')?.getAttribute('aria-label')).toBe('Pages');
+    expect(main.host.querySelector('.nav-item.current')?.getAttribute('aria-label')).toBe('Home');
+    render(null, main.host);
+    main.host.remove();
+
+    const companion = await mount({ kind: 'ready', secret: 'cd' }, '#companion');
+    expect(companion.host.querySelector('.shell')).toBeNull();
+    expect(companion.host.querySelector('.companion-root')?.childNodes).toHaveLength(0);
   });
 
   it('blocks the page with a reload button once the secret is refused, and forgets it', async () => {
@@ -59,9 +60,9 @@ describe('the start page', () => {
   });
 
   it('tells the trader to open the printed address when there is no way in', async () => {
-    const { factory, host, text } = await mount({ kind: 'no-code', sentence: 'Open the printed address.' });
+    const { factory, host } = await mount({ kind: 'no-code', sentence: 'Open the printed address.' });
     expect(host.querySelector('[role="alert"]')?.textContent).toBe('Open the printed address.');
-    expect(text('connection-state')).toBe('disconnected');
+    expect(host.querySelector('.shell')).toBeNull();
     expect(factory.sockets).toHaveLength(0);
   });
 });

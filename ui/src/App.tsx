@@ -2,26 +2,20 @@ import { useEffect, useState } from 'preact/hooks';
 import type { CommandClient, ConnectionState } from './logic/commandClient';
 import type { LaunchOutcome } from './logic/launch';
 import { ClientContext } from './clientContext';
+import { Shell } from './shell/Shell';
 
 export interface AppDeps {
   obtainSecret: () => Promise<LaunchOutcome>;
   connect: (secret: string) => CommandClient;
   forgetSecret: () => void;
   reload: () => void;
+  /** The address fragment: exactly "#companion" in the companion window. */
+  fragment?: string;
 }
-
-const STATE_LABEL: Record<ConnectionState, string> = {
-  connecting: 'connecting',
-  connected: 'connected',
-  disconnected: 'disconnected',
-  stale: 'disconnected',
-};
 
 export function App({ deps }: { deps: AppDeps }) {
   const [launch, setLaunch] = useState<LaunchOutcome | null>(null);
   const [client, setClient] = useState<CommandClient | null>(null);
-  const [connection, setConnection] = useState<ConnectionState>('connecting');
-  const [programVersion, setProgramVersion] = useState('');
   const [refusal, setRefusal] = useState<string | null>(null);
 
   useEffect(() => {
@@ -37,15 +31,9 @@ export function App({ deps }: { deps: AppDeps }) {
       opened = current;
       setClient(current);
       const follow = (state: ConnectionState): void => {
-        if (!mounted) return;
-        setConnection(state);
-        if (state === 'stale') {
-          deps.forgetSecret();
-          setRefusal(current.refusal);
-          return;
-        }
-        // The program tells its version when it lets the window in.
-        if (state === 'connected') setProgramVersion(current.welcome?.version ?? '');
+        if (!mounted || state !== 'stale') return;
+        deps.forgetSecret();
+        setRefusal(current.refusal);
       };
       unsubscribe = current.onStateChange(follow);
       follow(current.state);
@@ -59,28 +47,22 @@ export function App({ deps }: { deps: AppDeps }) {
   }, [deps]);
 
   const notLetIn = launch !== null && launch.kind !== 'ready';
-  const connectionLabel = notLetIn ? 'disconnected' : STATE_LABEL[connection];
+  const companion = deps.fragment === '#companion';
 
   return (
     <ClientContext.Provider value={client}>
-      <main class="app" inert={refusal !== null}>
-        <header class="app-header">
-          <h1>Vostrel</h1>
-          <span class={`connection connection-${connectionLabel}`} data-testid="connection-state">
-            {connectionLabel}
-          </span>
-        </header>
-        {notLetIn && (
+      {notLetIn && (
+        <main class="app">
           <p class="app-notice" role="alert">
             {launch.sentence}
           </p>
-        )}
-        {launch?.kind === 'ready' && (
-          <p class="app-line">
-            Program version: <span data-testid="app-version">{programVersion}</span>
-          </p>
-        )}
-      </main>
+        </main>
+      )}
+      {client && (
+        <div class="app-root" inert={refusal !== null}>
+          {companion ? <div class="companion-root" /> : <Shell />}
+        </div>
+      )}
       {refusal !== null && (
         <div
           class="stale-overlay"

@@ -2,6 +2,7 @@ import { render } from 'preact';
 import { App, type AppDeps } from './App';
 import { CommandClient, socketUrl } from './logic/commandClient';
 import { forgetSecret, obtainSecret, type LaunchEnv } from './logic/launch';
+import { applyStoredTheme } from './logic/theme';
 import './style.css';
 
 // Storage can be switched off by the browser; the window then works until it is reloaded.
@@ -26,7 +27,11 @@ const deps: AppDeps = {
   connect: (secret) => new CommandClient({ url: socketUrl(window.location), secret }),
   forgetSecret: () => forgetSecret(storage),
   reload: () => window.location.reload(),
+  fragment: window.location.hash,
 };
+
+// The stored colour theme is shown before anything renders.
+applyStoredTheme();
 
 const root = document.getElementById('root');
 if (root) render(<App deps={deps} />, root);
