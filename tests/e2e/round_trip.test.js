@@ -1,30 +1,35 @@
 // The program's page in a real Chromium: the launch code is exchanged, the
-// WebSocket connects and a command travels to the program and back.
+// WebSocket connects, the terms are accepted once, and commands travel to the
+// program and back.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { chromium } from 'playwright-core';
-import { startProgram, waitFor } from './program.js';
+import { startProgram } from './program.js';
+import { openMainWindow } from './browser.js';
 
-const chromiumFlags = [
-  '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-  '--disable-background-networking', '--disable-component-update', '--disable-sync',
-];
+const statements = 4;
 
-test('the main page connects and shows the version the program reports', async () => {
+test('a first start asks for the terms once, then shows what the program reports', async () => {
   const program = await startProgram();
-  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: chromiumFlags });
+  const window = await openMainWindow(program);
+  const { page } = window;
   try {
-    const page = await browser.newPage();
-    const problems = [];
-    page.on('pageerror', (e) => problems.push(String(e)));
-    page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
-    await page.goto(program.runtime.main_url);
-    await page.getByTestId('connection-state').filter({ hasText: /^connected$/ }).waitFor({ timeout: 15000 });
-    await page.getByTestId('app-version').filter({ hasText: '0.5.76' }).waitFor({ timeout: 15000 });
+    const terms = page.getByRole('dialog', { name: /Before you start/ });
+    await terms.waitFor({ timeout: 15000 });
     assert.ok(!page.url().includes('launch='), 'the launch code is dropped from the address');
-    assert.deepEqual(problems, [], 'no script errors and no CSP refusals');
+    const accept = terms.getByRole('button', { name: 'I accept' });
+    assert.ok(await accept.isDisabled(), 'nothing is accepted before every point is ticked');
+    const boxes = terms.getByRole('checkbox');
+    assert.equal(await boxes.count(), statements);
+    for (let i = 0; i < statements; i += 1) await boxes.nth(i).check();
+    await accept.click();
+    await terms.waitFor({ state: 'detached', timeout: 15000 });
+    assert.equal((await program.call('terms_status')).accepted, true);
+
+    // The status poll went to the program and back: without a terminal it says so.
+    await page.getByText('MetaTrader offline').first().waitFor({ timeout: 15000 });
+    assert.deepEqual(window.problems, [], 'no script errors and no CSP refusals');
   } finally {
-    await browser.close();
+    await window.close();
     const { code } = await program.stop();
     assert.equal(code, 0, program.output());
   }

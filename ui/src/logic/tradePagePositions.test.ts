@@ -1,5 +1,13 @@
 import { describe, expect, it } from 'vitest';
-import { isOpenPosition, isPendingOrder, LEVEL_ALERT, proposalSummary, reviewDetails, slTpEdit } from './tradePagePositions';
+import {
+  isOpenPosition,
+  isPendingOrder,
+  LEVEL_ALERT,
+  positionRows,
+  proposalSummary,
+  reviewDetails,
+  slTpEdit,
+} from './tradePagePositions';
 
 const row = { TICKET: '7', SYMBOL: 'EURUSD', TYPE: 'BUY', LOTS: '0.10', PRICE: '1.08000', SL: '1.07500', TP: '0', PROFIT: '12.50' };
 
@@ -40,5 +48,17 @@ describe('lead texts', () => {
       'Change #7 EURUSD SL 1.078 · pending',
     );
     expect(proposalSummary({ kind: 'open', side: 'SELL', symbol: 'XAUUSD' })).toBe('Open SELL XAUUSD');
+  });
+});
+
+describe('positionRows', () => {
+  it.each([
+    ['an ok reply', { status: 'ok', records: [{ TICKET: '7' }] }, [{ TICKET: '7' }]],
+    ['an ok reply without positions', { status: 'ok', records: [] }, []],
+    ['an error reply', { status: 'err', kind: 'OFFLINE', records: [] }, null],
+    ['a bare list', [{ TICKET: '7' }], null],
+    ['nothing', null, null],
+  ])('%s', (_name, reply, rows) => {
+    expect(positionRows(reply)).toEqual(rows);
   });
 });

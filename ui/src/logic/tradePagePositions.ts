@@ -98,3 +98,14 @@ export function proposalSummary(p: ProposalRecord): string {
   const line = parts.filter((s) => s !== '').join(' ');
   return p.status ? `${line} · ${p.status}` : line;
 }
+
+/**
+ * The rows of a positions reply; null for an error reply or an answer of
+ * another shape, so the last good list stays on screen.
+ */
+export function positionRows(reply: unknown): Record<string, string>[] | null {
+  if (typeof reply !== 'object' || reply === null) return null;
+  const { status, records } = reply as { status?: unknown; records?: unknown };
+  if (status !== 'ok' || !Array.isArray(records)) return null;
+  return records.filter((row): row is Record<string, string> => typeof row === 'object' && row !== null);
+}

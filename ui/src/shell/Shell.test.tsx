@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { ClientContext } from '../clientContext';
 import type { CommandClient } from '../logic/commandClient';
 import { Shell } from './Shell';
-import { memoryStorage, shellTestClient } from './shellTestClient';
+import { memoryStorage, shellTestClient } from '../testing/shellTestClient';
 
 afterEach(cleanup);
 

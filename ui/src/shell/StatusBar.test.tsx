@@ -1,52 +1,30 @@
-import { signal } from '@preact/signals';
-import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/preact';
+import { cleanup, fireEvent, screen, waitFor } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { ClientContext } from '../clientContext';
 import { confirmAction } from '../kit/confirm';
-import type { CommandClient } from '../logic/commandClient';
-import { ShellContext } from './shellContext';
-import type { PositionRow, ShellApi, StatusRecord } from './shellTypes';
+import { fakeShell, renderInShell } from '../testing/fakeShell';
+import { shellTestClient, type Answer } from '../testing/shellTestClient';
+import type { PositionRow, StatusRecord } from './shellTypes';
 import { SafetyBanners, StatusBar } from './StatusBar';
 
 vi.mock('../kit/confirm', () => ({ confirmAction: vi.fn() }));
 const confirmMock = vi.mocked(confirmAction);
 
-type Answer = unknown | ((args: Record<string, unknown>) => Promise<unknown>);
-
 function setup(opts: { status?: StatusRecord | null; online?: boolean; positions?: PositionRow[]; answers?: Record<string, Answer> }) {
-  const answers = opts.answers ?? {};
-  const invoke = vi.fn((cmd: string, args: Record<string, unknown> = {}) => {
-    if (!(cmd in answers)) return Promise.reject(`Command ${cmd} not found`);
-    const answer = answers[cmd];
-    return typeof answer === 'function' ? (answer as (a: Record<string, unknown>) => Promise<unknown>)(args) : Promise.resolve(answer);
+  const { client, sent } = shellTestClient(opts.answers);
+  const shell = fakeShell({
+    status: opts.status === undefined ? { ea_online: true } : opts.status,
+    online: opts.online ?? true,
+    positions: opts.positions ?? null,
+    tab: 'home',
   });
-  const client = { invoke, listen: () => () => {} } as unknown as CommandClient;
-  const shell: ShellApi = {
-    status: signal(opts.status === undefined ? { ea_online: true } : opts.status),
-    online: signal(opts.online ?? true),
-    account: signal(null),
-    positions: signal(opts.positions ?? null),
-    dataAsOfMs: signal(null),
-    recentCommands: signal([]),
-    pendingIdeas: signal(0),
-    errorCount: signal(0),
-    tab: signal('home'),
-    notify: vi.fn(),
-    navigate: vi.fn(),
-    refreshAccount: vi.fn(() => Promise.resolve()),
-    refreshStatus: vi.fn(() => Promise.resolve()),
-    takeFocusRequest: () => false,
-  };
-  render(
-    <ClientContext.Provider value={client}>
-      <ShellContext.Provider value={shell}>
-        <StatusBar />
-        <SafetyBanners />
-      </ShellContext.Provider>
-    </ClientContext.Provider>,
+  renderInShell(
+    <>
+      <StatusBar />
+      <SafetyBanners />
+    </>,
+    { client, shell },
   );
-  const sent = (cmd: string) => invoke.mock.calls.filter(([c]) => c === cmd).map(([, a]) => a);
-  return { shell, invoke, sent };
+  return { shell, sent };
 }
 
 const button = (name: string) => screen.getByRole('button', { name }) as HTMLButtonElement;

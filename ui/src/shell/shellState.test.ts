@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { NAV_ENTRIES } from '../logic/navTable';
 import { ShellState, type ShellEnv } from './shellState';
-import { memoryStorage, shellTestClient } from './shellTestClient';
+import { memoryStorage, shellTestClient } from '../testing/shellTestClient';
 
 const flush = async () => {
   for (let i = 0; i < 5; i++) await new Promise((resolve) => setTimeout(resolve, 0));
@@ -61,7 +61,7 @@ describe('the shell at start', () => {
         return status;
       },
       get_account: { fields: { BALANCE: '100' } },
-      get_positions: [],
+      get_positions: { status: 'ok', records: [] },
     });
     await flush();
     expect(state.online.value).toBe(false);

@@ -56,12 +56,14 @@ import {
   type KeyValueStorage,
 } from '../logic/storedValues';
 import { readStrategyIndex } from '../logic/strategyIndex';
+import { positionRows } from '../logic/tradePagePositions';
 import { ERROR_TOAST_MS, ErrorToastLimiter, errorToastText } from '../logic/toastLimits';
 import type {
   AccountSnapshot,
   Notify,
   PositionRow,
   RecentCommandRow,
+  ReplyRecord,
   PageRouting,
   ShellApi,
   StatusRecord,
@@ -254,14 +256,15 @@ export class ShellState implements ShellApi, PageRouting {
     const seq = ++this.accountSeq;
     const [account, positions] = await Promise.allSettled([
       this.client.invoke<AccountSnapshot>('get_account'),
-      this.client.invoke<PositionRow[]>('get_positions'),
+      this.client.invoke<ReplyRecord>('get_positions'),
     ]);
     if (seq <= this.accountApplied) return;
     this.accountApplied = seq;
     batch(() => {
       if (account.status === 'fulfilled' && isObject(account.value)) this.account.value = account.value;
-      if (positions.status === 'fulfilled' && Array.isArray(positions.value)) this.positions.value = positions.value;
-      if (account.status === 'fulfilled' && positions.status === 'fulfilled') this.dataAsOfMs.value = this.env.now();
+      const rows = positions.status === 'fulfilled' ? positionRows(positions.value) : null;
+      if (rows) this.positions.value = rows;
+      if (account.status === 'fulfilled' && rows) this.dataAsOfMs.value = this.env.now();
     });
   };
 

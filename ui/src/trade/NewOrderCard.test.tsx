@@ -1,56 +1,18 @@
-import { signal } from '@preact/signals';
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/preact';
+import { act, cleanup, fireEvent, screen } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { ClientContext } from '../clientContext';
 import { confirmAction } from '../kit/confirm';
-import type { CommandClient } from '../logic/commandClient';
-import { ShellContext } from '../shell/shellContext';
-import type { ShellApi, StatusRecord } from '../shell/shellTypes';
+import type { StatusRecord } from '../shell/shellTypes';
+import { fakeShell, renderInShell } from '../testing/fakeShell';
+import { shellTestClient, type Answer } from '../testing/shellTestClient';
 import { NewOrderCard } from './NewOrderCard';
 
 vi.mock('../kit/confirm', () => ({ confirmAction: vi.fn(async () => true) }));
 
-type Answer = (args: Record<string, unknown>) => unknown;
-
 function mount(status: StatusRecord, answers: Record<string, Answer> = {}) {
-  const listeners = new Map<string, (payload: unknown) => void>();
-  const invoke = vi.fn(async (cmd: string, args: Record<string, unknown> = {}) => {
-    const answer = answers[cmd];
-    if (!answer) throw `Command ${cmd} not found`;
-    return answer(args);
-  });
-  const client = {
-    invoke,
-    listen: (name: string, handler: (payload: unknown) => void) => {
-      listeners.set(name, handler);
-      return () => listeners.delete(name);
-    },
-  };
-  const shell: ShellApi = {
-    status: signal(status),
-    online: signal(true),
-    account: signal({ fields: { CURRENCY: 'USD' } }),
-    positions: signal([]),
-    dataAsOfMs: signal(null),
-    recentCommands: signal([]),
-    pendingIdeas: signal(0),
-    errorCount: signal(0),
-    tab: signal('trade'),
-    notify: vi.fn(),
-    navigate: vi.fn(),
-    refreshAccount: vi.fn(async () => {}),
-    refreshStatus: vi.fn(async () => {}),
-    takeFocusRequest: () => false,
-  };
-  render(
-    <ClientContext.Provider value={client as unknown as CommandClient}>
-      <ShellContext.Provider value={shell}>
-        <NewOrderCard />
-      </ShellContext.Provider>
-    </ClientContext.Provider>,
-  );
-  const sent = (cmd: string) => invoke.mock.calls.filter(([name]) => name === cmd).map(([, args]) => args);
-  return { invoke, sent, listeners, shell };
+  const { client, invoke, sent, push } = shellTestClient(answers);
+  const shell = fakeShell({ status, account: { fields: { CURRENCY: 'USD' } }, positions: [] });
+  renderInShell(<NewOrderCard />, { client, shell });
+  return { invoke, sent, push, shell };
 }
 
 const statusWith = (limits: Record<string, unknown>): StatusRecord => ({
@@ -153,9 +115,9 @@ describe('the new-order form', () => {
   });
 
   it('fills in a companion draft and sends nothing', async () => {
-    const { listeners, sent } = mount(statusWith({}));
+    const { push, sent } = mount(statusWith({}));
     await act(async () =>
-      listeners.get('companion-order-draft')?.({ symbol: 'xauusd', side: 'SELL', sl_points: 300, tp_points: 900, note: 'Gold stalls' }),
+      push('companion-order-draft', { symbol: 'xauusd', side: 'SELL', sl_points: 300, tp_points: 900, note: 'Gold stalls' }),
     );
     expect((screen.getByLabelText('Symbol') as HTMLInputElement).value).toBe('XAUUSD');
     expect(

@@ -1,10 +1,8 @@
-import { signal } from '@preact/signals';
-import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/preact';
-import { afterEach, describe, expect, it, vi } from 'vitest';
-import { ClientContext } from '../clientContext';
-import type { CommandClient } from '../logic/commandClient';
-import { ShellContext } from '../shell/shellContext';
-import type { PositionRow, ShellApi, StatusRecord } from '../shell/shellTypes';
+import { cleanup, fireEvent, screen, waitFor } from '@testing-library/preact';
+import { afterEach, describe, expect, it } from 'vitest';
+import type { PositionRow } from '../shell/shellTypes';
+import { fakeShell, renderInShell } from '../testing/fakeShell';
+import { shellTestClient } from '../testing/shellTestClient';
 import { OpenTradesCard } from './OpenTradesCard';
 
 afterEach(cleanup);
@@ -24,34 +22,9 @@ const position: PositionRow = {
 };
 
 function mount() {
-  const invoke = vi.fn(async (cmd: string) => {
-    if (cmd === 'modify_position') return { status: 'ok', kind: 'MODIFIED' };
-    throw `Command ${cmd} not found`;
-  });
-  const client = { invoke, listen: vi.fn(() => () => {}) } as unknown as CommandClient;
-  const shell = {
-    status: signal<StatusRecord | null>({ ea_online: true, protection: [] }),
-    online: signal(true),
-    account: signal(null),
-    positions: signal<PositionRow[] | null>([position]),
-    dataAsOfMs: signal(null),
-    recentCommands: signal([]),
-    pendingIdeas: signal(0),
-    errorCount: signal(0),
-    tab: signal('trade'),
-    notify: vi.fn(),
-    navigate: vi.fn(),
-    refreshAccount: vi.fn(async () => {}),
-    refreshStatus: vi.fn(async () => {}),
-    takeFocusRequest: vi.fn(() => false),
-  } satisfies ShellApi;
-  render(
-    <ClientContext.Provider value={client}>
-      <ShellContext.Provider value={shell}>
-        <OpenTradesCard overview={null} reloadOverview={() => {}} />
-      </ShellContext.Provider>
-    </ClientContext.Provider>,
-  );
+  const { client, invoke } = shellTestClient({ modify_position: { status: 'ok', kind: 'MODIFIED' } });
+  const shell = fakeShell({ status: { ea_online: true, protection: [] }, positions: [position] });
+  renderInShell(<OpenTradesCard overview={null} reloadOverview={() => {}} />, { client, shell });
   const modifyCalls = () => invoke.mock.calls.filter(([cmd]) => cmd === 'modify_position');
   return { invoke, modifyCalls };
 }

@@ -1,51 +1,19 @@
-import { signal } from '@preact/signals';
-import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/preact';
+import { cleanup, fireEvent, screen, waitFor } from '@testing-library/preact';
+import type { ComponentChildren } from 'preact';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { ClientContext } from '../clientContext';
-import type { CommandClient } from '../logic/commandClient';
 import type { RiskLimits } from '../logic/riskForm';
-import { ShellContext } from '../shell/shellContext';
-import type { ShellApi, StatusRecord } from '../shell/shellTypes';
+import { fakeShell, renderInShell } from '../testing/fakeShell';
+import { shellTestClient, type Answer } from '../testing/shellTestClient';
 import { BlackoutsCard } from './BlackoutsCard';
 import { RiskLimitsCard } from './RiskLimitsCard';
 
 afterEach(cleanup);
 
-type Handler = (args: Record<string, unknown>) => unknown;
-
-function setup(answers: Record<string, Handler> = {}, limits: RiskLimits = { daily_loss_limit_pct: 3, trading_halted: false }) {
-  const invoke = vi.fn(async (cmd: string, args: Record<string, unknown> = {}) => {
-    const answer = answers[cmd];
-    if (!answer) throw `Command ${cmd} not found`;
-    return answer(args);
-  });
-  const client = { invoke, listen: vi.fn(() => () => {}) } as unknown as CommandClient;
-  const status = signal<StatusRecord | null>({ ea_online: false, limits });
-  const notify = vi.fn();
-  const refreshStatus = vi.fn(async () => {});
-  const shell = {
-    status,
-    online: signal(false),
-    account: signal(null),
-    positions: signal(null),
-    dataAsOfMs: signal(null),
-    recentCommands: signal([]),
-    pendingIdeas: signal(0),
-    errorCount: signal(0),
-    tab: signal('trade'),
-    notify,
-    navigate: vi.fn(),
-    refreshAccount: vi.fn(async () => {}),
-    refreshStatus,
-    takeFocusRequest: vi.fn(() => false),
-  } satisfies ShellApi;
-  const mount = (ui: preact.ComponentChild) =>
-    render(
-      <ClientContext.Provider value={client}>
-        <ShellContext.Provider value={shell}>{ui}</ShellContext.Provider>
-      </ClientContext.Provider>,
-    );
-  return { invoke, status, notify, refreshStatus, mount };
+function setup(answers: Record<string, Answer> = {}, limits: RiskLimits = { daily_loss_limit_pct: 3, trading_halted: false }) {
+  const { client, invoke } = shellTestClient(answers);
+  const shell = fakeShell({ status: { ea_online: false, limits }, online: false });
+  const mount = (ui: ComponentChildren) => renderInShell(ui, { client, shell });
+  return { invoke, status: shell.status, notify: shell.notify, refreshStatus: shell.refreshStatus, mount };
 }
 
 function typeNumber(label: string, text: string) {

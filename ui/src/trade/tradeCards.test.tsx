@@ -1,52 +1,19 @@
-import { signal } from '@preact/signals';
-import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/preact';
+import { cleanup, fireEvent, screen, waitFor, within } from '@testing-library/preact';
 import type { ComponentChildren } from 'preact';
-import { afterEach, describe, expect, it, vi } from 'vitest';
-import { ClientContext } from '../clientContext';
-import type { CommandClient } from '../logic/commandClient';
-import { ShellContext } from '../shell/shellContext';
-import type { RecentCommandRow, ShellApi } from '../shell/shellTypes';
+import { afterEach, describe, expect, it } from 'vitest';
+import type { RecentCommandRow } from '../shell/shellTypes';
+import { fakeShell, renderInShell } from '../testing/fakeShell';
+import { shellTestClient, type Answer } from '../testing/shellTestClient';
 import { ActivityCard } from './ActivityCard';
 import { ApproachChip, useOpenPositionStrategies } from './ApproachChip';
 import { TradeRulesCard, useTradeRulesOverview } from './TradeRulesCard';
 import { UnknownOrdersCard } from './UnknownOrdersCard';
 
-type Answers = Record<string, (args: Record<string, unknown>) => unknown>;
-
-function setup(answers: Answers, recent: RecentCommandRow[] = []) {
-  const invoke = vi.fn((cmd: string, args: Record<string, unknown> = {}) => {
-    const answer = answers[cmd];
-    if (!answer) return Promise.reject(`Command ${cmd} not found`);
-    try {
-      return Promise.resolve(answer(args));
-    } catch (e) {
-      return Promise.reject(e);
-    }
-  });
-  const client = { invoke, listen: () => () => {} } as unknown as CommandClient;
-  const notify = vi.fn();
-  const shell = {
-    status: signal(null),
-    online: signal(true),
-    account: signal(null),
-    positions: signal(null),
-    dataAsOfMs: signal(null),
-    recentCommands: signal(recent),
-    pendingIdeas: signal(0),
-    errorCount: signal(0),
-    tab: signal('trade'),
-    notify,
-    navigate: vi.fn(),
-    refreshAccount: () => Promise.resolve(),
-    refreshStatus: () => Promise.resolve(),
-    takeFocusRequest: () => false,
-  } as unknown as ShellApi;
-  const wrap = (children: ComponentChildren) => (
-    <ClientContext.Provider value={client}>
-      <ShellContext.Provider value={shell}>{children}</ShellContext.Provider>
-    </ClientContext.Provider>
-  );
-  return { invoke, notify, wrap, calls: (cmd: string) => invoke.mock.calls.filter(([c]) => c === cmd).map(([, a]) => a) };
+function setup(answers: Record<string, Answer>, recent: RecentCommandRow[] = []) {
+  const { client, invoke, sent } = shellTestClient(answers);
+  const shell = fakeShell({ recentCommands: recent });
+  const mount = (ui: ComponentChildren) => renderInShell(ui, { client, shell });
+  return { invoke, notify: shell.notify, mount, calls: sent };
 }
 
 afterEach(() => {
@@ -61,8 +28,8 @@ function RulesCardOnPage() {
 
 describe('trade rules card', () => {
   it('shows a failed read inside the card instead of loading for ever', async () => {
-    const { wrap } = setup({});
-    render(wrap(<RulesCardOnPage />));
+    const { mount } = setup({});
+    mount(<RulesCardOnPage />);
     expect(await screen.findByRole('alert')).toHaveProperty(
       'textContent',
       "The trade rules couldn't be read: Command trade_rules_overview not found",
@@ -72,11 +39,11 @@ describe('trade rules card', () => {
 
   it('saves a new preset under its trimmed name with the default rules, and only once named', async () => {
     const overview = { settings: { enabled: false, default_manual: null, default_auto: null }, presets: [], trades: [], own_exit_tickets: [], desk_magic: null };
-    const { wrap, calls, notify } = setup({
+    const { mount, calls, notify } = setup({
       trade_rules_overview: () => overview,
       trade_preset_save: (args) => args.preset,
     });
-    render(wrap(<RulesCardOnPage />));
+    mount(<RulesCardOnPage />);
     fireEvent.click(await screen.findByRole('button', { name: '+ New preset' }));
     const save = screen.getByRole('button', { name: 'Save preset' });
     expect(save).toHaveProperty('disabled', true);
@@ -101,8 +68,8 @@ describe('trade rules card', () => {
       own_exit_tickets: [],
       desk_magic: 9,
     };
-    const { wrap, calls } = setup({ trade_rules_overview: () => overview, trade_rules_set: () => null });
-    render(wrap(<RulesCardOnPage />));
+    const { mount, calls } = setup({ trade_rules_overview: () => overview, trade_rules_set: () => null });
+    mount(<RulesCardOnPage />);
     fireEvent.change(await screen.findByRole('combobox', { name: /New trades I place/ }), { target: { value: 'p1' } });
     await waitFor(() =>
       expect(calls('trade_rules_set')).toEqual([{ settings: { enabled: true, default_manual: 'p1', default_auto: 'p2' } }]),
@@ -123,8 +90,8 @@ describe('activity card', () => {
   }));
 
   it('pages through the rows and starts again at page 1 when a filter changes', async () => {
-    const { wrap } = setup({}, rows);
-    render(wrap(<ActivityCard />));
+    const { mount } = setup({}, rows);
+    mount(<ActivityCard />);
     expect(screen.getByText('1–25 of 30')).toBeTruthy();
     fireEvent.click(screen.getByRole('button', { name: 'Next ›' }));
     expect(screen.getByText('26–30 of 30')).toBeTruthy();
@@ -141,16 +108,16 @@ describe('activity card', () => {
   });
 
   it('offers to clear the filters when nothing matches', () => {
-    const { wrap } = setup({}, rows);
-    render(wrap(<ActivityCard />));
+    const { mount } = setup({}, rows);
+    mount(<ActivityCard />);
     fireEvent.input(screen.getByRole('searchbox'), { target: { value: 'XAUUSD' } });
     fireEvent.click(screen.getByRole('button', { name: 'Clear the filters' }));
     expect(screen.getByText('1–25 of 30')).toBeTruthy();
   });
 
   it('says so when no order was ever sent', () => {
-    const { wrap } = setup({});
-    render(wrap(<ActivityCard />));
+    const { mount } = setup({});
+    mount(<ActivityCard />);
     expect(screen.getByText('No orders sent yet')).toBeTruthy();
   });
 });
@@ -162,14 +129,14 @@ describe('orders with an unknown outcome', () => {
   });
 
   it('shows nothing when the list cannot be read', async () => {
-    const { wrap, invoke } = setup({});
-    const { container } = render(wrap(<UnknownOrdersCard />));
+    const { mount, invoke } = setup({});
+    const { container } = mount(<UnknownOrdersCard />);
     await waitFor(() => expect(invoke).toHaveBeenCalledWith('strategy_unknown_orders'));
     expect(container.innerHTML).toBe('');
   });
 
   it('links an order to a matching position of the same symbol and side only', async () => {
-    const { wrap, calls, notify } = setup({
+    const { mount, calls, notify } = setup({
       strategy_unknown_orders: () => [order('1', 'acc'), order('2', null)],
       strategy_unknown_candidates: () => [
         { ticket: 501, side: 'BUY', symbol: 'EURUSD', source: 'position', comment_matches: true },
@@ -177,7 +144,7 @@ describe('orders with an unknown outcome', () => {
       ],
       strategy_unknown_resolve: () => null,
     });
-    render(wrap(<UnknownOrdersCard />));
+    mount(<UnknownOrdersCard />);
     const filled = await screen.findAllByRole('button', { name: 'It filled…' });
     expect(filled[1]).toHaveProperty('disabled', true);
     expect(filled[1]?.getAttribute('title')).toBe("The account wasn't verified when it was sent");
@@ -200,8 +167,8 @@ describe('approach chip', () => {
   }
 
   it('reads "Not recorded" when the approaches cannot be read, and says why in its dialog', async () => {
-    const { wrap, invoke } = setup({});
-    render(wrap(<Chip />));
+    const { mount, invoke } = setup({});
+    mount(<Chip />);
     await waitFor(() => expect(invoke).toHaveBeenCalledWith('strategy_open_positions', { tickets: [7] }));
     fireEvent.click(screen.getByRole('button', { name: 'Not recorded' }));
     expect(screen.getByText('Strategy · #7')).toBeTruthy();
@@ -209,12 +176,12 @@ describe('approach chip', () => {
   });
 
   it('shows the captured approach by name', async () => {
-    const { wrap } = setup({
+    const { mount } = setup({
       strategy_open_positions: () => [
         { ticket: 7, attribution: { state: 'captured', text: 'Captured at entry', captured: { who: 'You', state: 'captured', approach: { name: 'London breakout' } } } },
       ],
     });
-    render(wrap(<Chip />));
+    mount(<Chip />);
     expect(await screen.findByRole('button', { name: 'London breakout' })).toBeTruthy();
   });
 });

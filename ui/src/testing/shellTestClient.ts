@@ -1,9 +1,14 @@
-// A stand-in for the command client in the shell's tests: answers from a table
+// A stand-in for the command client in component tests: answers from a table
 // ("Command … not found" otherwise) and core events pushed by hand.
 import { vi } from 'vitest';
-import type { ShellClient } from './shellState';
+import type { ShellClient } from '../shell/shellState';
 
-type Answer = unknown | ((args: Record<string, unknown>) => unknown);
+/**
+ * A fixed answer, or a function of the arguments. What the function throws, or
+ * the promise it returns rejects with, is the command's failure; a promise the
+ * test settles later holds the command open.
+ */
+export type Answer = ((args: Record<string, unknown>) => unknown) | {} | null | undefined;
 
 export function shellTestClient(answers: Record<string, Answer> = {}, version = '0.5.76') {
   const listeners = new Map<string, Set<(payload: unknown) => void>>();
