@@ -18,7 +18,7 @@ CommandHandler position_handler(std::shared_ptr<AppState> state, MakeRequest mak
     return [state, make_request](const CommandContext& context, const nlohmann::json& args) -> Result<nlohmann::json> {
         Result<bridge::EaRequest> request = make_request(ArgsReader(context.command, args));
         if (!request) return std::unexpected(request.error());
-        auto reply = submit_manual_request(*state->engine, *request);
+        auto reply = submit_manual_request(*state->engine, *request, context.stop);
         if (!reply) return std::unexpected(reply.error());
         return reply_to_response(*reply);
     };
@@ -30,8 +30,9 @@ bridge::EaRequest close_every(bridge::CloseScope scope) {
 
 }  // namespace
 
-Result<bridge::Ack> submit_manual_request(engine::Engine& engine, const bridge::EaRequest& request) {
-    auto reply = engine::submit_order(engine, std::nullopt, request, "manual");
+Result<bridge::Ack> submit_manual_request(engine::Engine& engine, const bridge::EaRequest& request,
+                                          std::stop_token stop) {
+    auto reply = engine::submit_order(engine, std::nullopt, request, "manual", std::nullopt, std::nullopt, stop);
     if (!reply) return fail(reply.error().text());
     return std::move(*reply);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 #include <nlohmann/json.hpp>
 
@@ -22,8 +23,10 @@ namespace vostrel::app {
 // Lots that close a whole position whatever its size.
 inline constexpr double kWholePositionLots = 1'000'000'000.0;
 
-// The terminal's reply, or the engine's sentence for why there is none.
-Result<bridge::Ack> submit_manual_request(engine::Engine& engine, const bridge::EaRequest& request);
+// The terminal's reply, or the engine's sentence for why there is none; a
+// stop request (the program quitting) ends the wait.
+Result<bridge::Ack> submit_manual_request(engine::Engine& engine, const bridge::EaRequest& request,
+                                          std::stop_token stop = {});
 
 // The reply as the page reads it: "status", "kind", "detail", "req_id",
 // "fields", "records", "raw".

@@ -2,7 +2,8 @@
 // to the Expert Advisor stand-in, then started again on the same data folder:
 // what was never handed out stays unsent, what the stand-in took is marked as
 // of unknown outcome until its late reply arrives. And without a crash: a
-// reply that misses the wait tells the trader, and still completes the row.
+// reply that misses the wait tells the trader, and still completes the row,
+// and a quit does not wait for a terminal that stopped answering.
 
 #if defined(VOSTREL_BINARY) && defined(VOSTREL_EA_SIM)
 
@@ -114,6 +115,9 @@ TEST_F(CrashRecovery, ACommandTakenBeforeTheCrashIsUnknownUntilItsLateReply) {
     auto answer = first.close_all_later();
     ASSERT_TRUE(eventually([&] { return first.close_all_in("dispatched"); }))
         << first.call("recent_commands").dump() << "\n" << sim->output();
+    // The row turns dispatched as the command is handed out; the kill must
+    // come after the stand-in has read it, or there is no reply to hold.
+    ASSERT_TRUE(eventually([&] { return contains(sim->output(), "holding the reply"); })) << sim->output();
     const std::string id = first.close_all_row().at("id").get<std::string>();
     first.kill();
 
@@ -154,6 +158,19 @@ TEST_F(CrashRecovery, AReplyThatMissesTheWaitIsReportedAndStillCompletesTheRow) 
     ASSERT_TRUE(eventually([&] { return run.close_all_in("done_late"); }, 20s))
         << run.close_all_row().dump() << "\n" << sim->output();
     EXPECT_TRUE(run.close_all_row().at("ack").get<std::string>().starts_with("OK"));
+}
+
+TEST_F(CrashRecovery, QuittingDoesNotWaitForATerminalThatStoppedAnswering) {
+    const CrashRun run = start();
+    const auto sim = start_stand_in(run, StandIn().options({"--fault", "hold=40:CLOSEALL"}));
+    auto answer = run.close_all_later();
+    ASSERT_TRUE(eventually([&] { return run.close_all_in("dispatched"); }))
+        << run.call("recent_commands").dump() << "\n" << sim->output();
+
+    // The caller's wait would last 30 s; the quit ends it and exits normally.
+    run.program->signal(SIGTERM);
+    EXPECT_EQ(run.program->wait_for_exit(10s), 0) << run.program->output();
+    EXPECT_EQ(answer.wait_for(5s), std::future_status::ready);
 }
 
 }  // namespace

@@ -64,9 +64,9 @@ TEST_F(ProgramProcess, ServesWindowsOverHttpAndWebSocketThenQuitsCleanlyOnSigter
     EXPECT_NE(runtime().at("main_code"), first.at("main_code")) << "a used code is replaced at once";
 
     // Over HTTP: a command nobody handles yet, and the companion kept to its own commands.
-    auto not_found = ipc("get_positions", main_secret);
+    auto not_found = ipc("strategy_open_positions", main_secret);
     EXPECT_EQ(not_found.result(), http::status::not_found);
-    EXPECT_EQ(json::parse(not_found.body()), (json{{"error", "Command get_positions not found"}}));
+    EXPECT_EQ(json::parse(not_found.body()), (json{{"error", "Command strategy_open_positions not found"}}));
     const std::string companion_secret = secret_for(first.at("companion_code"));
     auto refused = ipc("quit_app", companion_secret);
     EXPECT_EQ(refused.result(), http::status::forbidden);
@@ -77,8 +77,8 @@ TEST_F(ProgramProcess, ServesWindowsOverHttpAndWebSocketThenQuitsCleanlyOnSigter
     Window window(port, "http://127.0.0.1:" + std::to_string(port));
     window.send({{"secret", main_secret}});
     EXPECT_EQ(receive_skipping_log_events(window), (json{{"welcome", {{"label", "main"}, {"version", "0.5.76"}}}}));
-    window.send({{"id", 7}, {"cmd", "get_positions"}, {"args", json::object()}});
-    EXPECT_EQ(receive_skipping_log_events(window), (json{{"id", 7}, {"error", "Command get_positions not found"}}));
+    window.send({{"id", 7}, {"cmd", "strategy_open_positions"}, {"args", json::object()}});
+    EXPECT_EQ(receive_skipping_log_events(window), (json{{"id", 7}, {"error", "Command strategy_open_positions not found"}}));
 
     // Shell operations: the window's grant first, then whether a page server can do it.
     const struct {
