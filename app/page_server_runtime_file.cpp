@@ -21,7 +21,8 @@ std::string main_window_url(std::uint16_t port, std::string_view code) {
 }
 
 std::string companion_window_url(std::uint16_t port, std::string_view code) {
-    return fmt::format("http://127.0.0.1:{}/companion?launch={}", port, code);
+    // The page renders the companion window for the fragment "#companion".
+    return fmt::format("http://127.0.0.1:{}/companion?launch={}#companion", port, code);
 }
 
 Result<void> write_runtime_file(const fs::path& data_dir, const PageServerRuntime& runtime) {
