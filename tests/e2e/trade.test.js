@@ -93,3 +93,58 @@ test('an order the risk checks refuse shows their sentence and sends nothing', a
     assert.deepEqual(await program.call('recent_commands', { limit: 10 }), before, 'no command was stored');
   });
 });
+
+test('losing MetaTrader for a minute tells the trader once, and its return is told too', async () => {
+  const installClock = (page) => page.clock.install();
+  await withTrading({ beforeLoad: installClock }, async ({ page, sim }) => {
+    sim.pause();
+    await page.getByText(/^MetaTrader offline/).first().waitFor({ timeout: 20000 });
+    // The notice waits for a whole minute of outage; the page's clock jumps there.
+    await page.clock.fastForward('01:05');
+    await toast(page, /^MetaTrader disconnected: no new orders can go through/, 20000);
+
+    sim.resume();
+    await page.getByText(/^MetaTrader connected/).first().waitFor({ timeout: 20000 });
+    await toast(page, /^MetaTrader is connected again\. Nothing that was waiting is sent again/, 20000);
+  });
+});
+
+/** Halts new entries from the status bar and waits for the page to show it. */
+async function haltFromStatusBar(page) {
+  await page.getByRole('group', { name: 'Safety actions' }).getByRole('button', { name: '■ Halt new entries' }).click();
+  await confirmDialog(page, 'Halt new entries?').getByRole('button', { name: 'Halt new entries' }).click();
+  await toast(page, 'New entries halted. Open positions stay open.');
+  await page.getByRole('button', { name: '▶ Resume new entries' }).waitFor();
+}
+
+test('a halt from the status bar survives saving the risk limits', async () => {
+  await withTrading({}, async ({ page, program }) => {
+    await haltFromStatusBar(page);
+
+    const risk = page.locator('#risk-limits');
+    const daily = risk.getByLabel('Daily loss limit', { exact: true });
+    await daily.fill('2');
+    await daily.press('Tab');
+    await risk.getByRole('button', { name: 'Save risk settings' }).click();
+    await toast(page, 'Risk settings saved');
+
+    const { limits } = await program.call('get_status');
+    assert.equal(limits.daily_loss_limit_pct, 2);
+    assert.equal(limits.trading_halted, true, 'the save kept the halt');
+    await page.waitForTimeout(1500);
+    assert.equal(await page.getByRole('button', { name: '▶ Resume new entries' }).count(), 1);
+  });
+});
+
+test('Halt answers while an order waits on MetaTrader', async () => {
+  // The stand-in sits on the BUY for 20 s before it answers.
+  await withTrading({ standIn: ['--fault', 'hold=20:BUY'] }, async ({ page }) => {
+    await buy(page);
+    await orderForm(page).getByRole('button', { name: 'BUY', exact: true }).and(page.locator(':disabled')).waitFor();
+
+    const started = Date.now();
+    await haltFromStatusBar(page);
+    assert.ok(Date.now() - started < 10000, 'the halt did not wait for the order');
+    assert.equal(await page.locator('.toast').filter({ hasText: /^BUY / }).count(), 0, 'the order is still waiting');
+  });
+});
