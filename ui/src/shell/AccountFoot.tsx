@@ -34,7 +34,7 @@ export function AccountFoot({ state }: { state: ShellState }) {
       </button>
       <span class="account-foot-line">or create a free account</span>
       <button type="button" title="Report a problem, ask a question or suggest an idea" onClick={openFeedback}>
-        💬 Send feedback
+        <span aria-hidden="true">💬</span> <span class="foot-label">Send feedback</span>
       </button>
     </div>
   );
