@@ -2,7 +2,9 @@
 // rows the search, status filter and sender pick, and the paging window.
 
 import type { RecentCommandRow } from '../shell/shellTypes';
+import { lotsText } from './formatTexts';
 import { readText, writeText, type KeyValueStorage } from './storedValues';
+import { finiteOrNull } from './values';
 
 export const ACTIVITY_PAGE_SIZE_KEY = 'activity-page-size';
 export const PAGE_SIZES = [10, 25, 50, 100] as const;
@@ -144,19 +146,10 @@ export function statusCounts(rows: readonly RecentCommandRow[], query: ActivityQ
   return counts;
 }
 
-/** A lot figure without float noise: 0.30000000000000004 reads 0.3. */
-export function lotsText(value: number): string {
-  return String(Number(value.toFixed(8)));
-}
-
-function finiteNumber(value: unknown): number | null {
-  return typeof value === 'number' && Number.isFinite(value) ? value : null;
-}
-
 /** "Filled {filled} of {total} lots" for an order MetaTrader filled only in part; null otherwise. */
 export function partialFillText(row: RecentCommandRow): string | null {
-  const filled = finiteNumber(row.filled_lots);
-  const remaining = finiteNumber(row.remaining_lots);
+  const filled = finiteOrNull(row.filled_lots);
+  const remaining = finiteOrNull(row.remaining_lots);
   if (filled === null || remaining === null) return null;
   const partial = row.fill_state === 'partial' || (filled > 0 && remaining > 0);
   if (!partial) return null;

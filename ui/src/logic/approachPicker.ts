@@ -2,6 +2,7 @@
 // and how a pinned approach reads.
 
 import type { Side } from './previewVerdict';
+import { isObject } from './values';
 
 export interface SavedOption {
   saved_id?: number;
@@ -87,8 +88,8 @@ export interface PickerGroup {
 
 /** Keeps only well-formed rows: the option list may come from an older core. */
 export function readApproachOptions(answer: unknown): ApproachOptions {
-  const record = isRecord(answer) ? answer : {};
-  const list = (key: string) => (Array.isArray(record[key]) ? (record[key] as unknown[]).filter(isRecord) : []);
+  const record = isObject(answer) ? answer : {};
+  const list = (key: string) => (Array.isArray(record[key]) ? (record[key] as unknown[]).filter(isObject) : []);
   return {
     saved: list('saved').filter((o) => isId(o.ref_id)) as unknown as SavedOption[],
     playbooks: list('playbooks').filter((o) => isId(o.version_id)) as unknown as PlaybookOption[],
@@ -215,9 +216,9 @@ export interface TicketApproach {
 
 /** Reads an "open-ticket-approach" payload: the pinned reference may sit at the top or under `pinned`. */
 export function readTicketApproach(detail: unknown): TicketApproach | null {
-  if (!isRecord(detail)) return null;
-  const pinned = isRecord(detail.pinned) ? detail.pinned : detail;
-  const view = isRecord(pinned.view) ? (pinned.view as ApproachView) : null;
+  if (!isObject(detail)) return null;
+  const pinned = isObject(detail.pinned) ? detail.pinned : detail;
+  const view = isObject(pinned.view) ? (pinned.view as ApproachView) : null;
   const label = typeof detail.label === 'string' && detail.label.trim() ? detail.label : undefined;
   const chosen = chosenFromPin({ ref_id: pinned.ref_id as number, plan_id: pinned.plan_id as number, view }, label);
   if (!chosen) return null;
@@ -228,10 +229,6 @@ export function readTicketApproach(detail: unknown): TicketApproach | null {
 export function readSide(value: unknown): Side | null {
   const text = typeof value === 'string' ? value.trim().toUpperCase() : '';
   return text === 'BUY' || text === 'SELL' ? text : null;
-}
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
 function isId(value: unknown): value is number {

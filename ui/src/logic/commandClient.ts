@@ -1,6 +1,8 @@
 // The page's one link to the program: commands, pushed events and page-sent
 // events over a single WebSocket, authenticated by the window's secret.
 
+import { isObject } from './values';
+
 export type ConnectionState = 'connecting' | 'connected' | 'disconnected' | 'stale';
 
 export interface Welcome {
@@ -50,9 +52,6 @@ interface Outgoing {
 }
 
 const defaultRetryDelay = (attempt: number): number => Math.min(5000, 500 * 2 ** (attempt - 1));
-
-const isObject = (value: unknown): value is Record<string, unknown> =>
-  typeof value === 'object' && value !== null && !Array.isArray(value);
 
 export class CommandClient {
   private readonly url: string;

@@ -4,8 +4,8 @@ import {
   diagnoseConnection,
   emphasise,
   lastSeenText,
-  lineText,
   type ConnectionStatus,
+  type Line,
   type DiagnosisBanner,
   type SetupStatus,
   type TerminalSetup,
@@ -30,6 +30,10 @@ function nth<T>(xs: readonly T[] | null, i = 0): T {
   const x = xs?.[i];
   if (x === undefined) throw new Error(`no item ${i}`);
   return x;
+}
+/** A line's words without styling, buttons as "[label]". */
+function lineText(line: Line): string {
+  return line.map((p) => (p.kind === 'button' ? `[${p.label}]` : p.text)).join('');
 }
 function allText(b: DiagnosisBanner): string {
   return [b.title, ...b.paragraphs.map(lineText), ...b.steps.map(lineText), ...b.closing.map(lineText)].join('\n');

@@ -317,8 +317,3 @@ export function diagnoseConnection(
   }
   return banners;
 }
-
-/** The banner's words without styling, for copying and for tests. */
-export function lineText(line: Line): string {
-  return line.map((p) => (p.kind === 'button' ? `[${p.label}]` : p.text)).join('');
-}

@@ -2,6 +2,8 @@
 // outage of a minute, at most one "lost" per ten minutes, never at start-up,
 // and "back" only when the outage was told.
 
+import type { ToastText } from './eaUpdateOffer';
+
 export const LOST_AFTER_MS = 60_000;
 export const LOST_REPEAT_MS = 600_000;
 
@@ -72,6 +74,6 @@ export function noteErrorToast(state: ConnectionNoticeState, source: string): Co
   return { ...state, told: true };
 }
 
-export function connectionNoticeToast(notice: 'lost' | 'back'): { text: string; success: boolean; durationMs: number } {
+export function connectionNoticeToast(notice: 'lost' | 'back'): ToastText {
   return notice === 'lost' ? LOST_TOAST : BACK_TOAST;
 }

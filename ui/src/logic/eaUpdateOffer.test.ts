@@ -4,6 +4,9 @@ import { compareVersions, eaUpdateOffer, eaUpdateOutcomeToast } from './eaUpdate
 describe('EA versions', () => {
   it.each([
     ['3.5', '3.05', 0],
+    ['3.02', '3.05', -1],
+    ['3', '3.0.0', 0],
+    ['3.10', '3.9', 1],
     ['3.4.9', '3.5', -1],
     ['3.5', '3.5.0', 0],
     ['3.5.1', '3.5', 1],

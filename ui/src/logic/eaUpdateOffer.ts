@@ -1,6 +1,8 @@
 // Offering to update the Corvale EA in MetaTrader once per program version,
 // when a terminal runs an older EA than the one this program ships.
 
+import { isObject } from './values';
+
 export interface ToastText {
   text: string;
   success: boolean;
@@ -21,9 +23,6 @@ export interface EaUpdateOffer {
   text: string;
   okText: string;
 }
-
-const isObject = (value: unknown): value is Record<string, unknown> =>
-  typeof value === 'object' && value !== null && !Array.isArray(value);
 
 /** Compares dot-separated versions number by number; missing or unreadable parts count 0. */
 export function compareVersions(a: string, b: string): number {

@@ -3,15 +3,19 @@ import {
   biasTag,
   chipDot,
   convictionCells,
+  countText,
   convictionTooltip,
   directionMark,
   directionOf,
   emptyStateIcon,
   foldedText,
+  lotsText,
   meterTone,
+  moneyText,
   noteDelayMs,
   pageIcon,
   percentText,
+  plainNumber,
   probabilityPercent,
   scoreBar,
   timeAgo,
@@ -26,6 +30,18 @@ describe('percentText', () => {
     [0, '0.00%'],
     [-0.5, '-0.50%'],
   ])('%s → %s', (v, text) => expect(percentText(v)).toBe(text));
+});
+
+describe('figures', () => {
+  it('writes numbers without float noise, money with two decimals, and counts', () => {
+    expect(plainNumber(2.5)).toBe('2.5');
+    expect(plainNumber(1.23456, 2)).toBe('1.23');
+    expect(lotsText(0.1 + 0.2)).toBe('0.3');
+    expect(moneyText(1234.5)).toBe('1,234.50');
+    expect(moneyText(-3, 'USD')).toBe('-3.00 USD');
+    expect(countText(1, 'rule')).toBe('1 rule');
+    expect(countText(0, 'rule')).toBe('0 rules');
+  });
 });
 
 describe('timeAgo', () => {

@@ -15,6 +15,27 @@ export function percentText(value: number | null | undefined): string {
   return `${value > 0 ? '+' : ''}${value.toFixed(2)}%`;
 }
 
+/** A figure as the trader typed it, without float noise or trailing zeros: 2.5 → "2.5", 3 → "3". */
+export function plainNumber(value: number, decimals = 4): string {
+  return String(Number(value.toFixed(decimals)));
+}
+
+/** Lots as the trader reads them: "0.05", "1.2"; 0.30000000000000004 reads "0.3". */
+export function lotsText(lots: number): string {
+  return plainNumber(lots);
+}
+
+/** "1,234.50", or "1,234.50 USD" when the currency is known. */
+export function moneyText(value: number, currency?: string | null): string {
+  const amount = value.toLocaleString('en-US', { minimumFractionDigits: 2, maximumFractionDigits: 2 });
+  return currency ? `${amount} ${currency}` : amount;
+}
+
+/** "1 position", "3 positions" */
+export function countText(n: number, noun: string): string {
+  return `${n} ${noun}${n === 1 ? '' : 's'}`;
+}
+
 /** "never", "just now", "{m} min ago", "{h} h ago", "{d} days ago". */
 export function timeAgo(atMs: number | null | undefined, nowMs: number): string {
   if (atMs === null || atMs === undefined || !Number.isFinite(atMs)) return 'never';
@@ -24,8 +45,7 @@ export function timeAgo(atMs: number | null | undefined, nowMs: number): string 
   if (minutes < 90) return `${Math.round(minutes)} min ago`;
   const hours = minutes / 60;
   if (hours < 36) return `${Math.round(hours)} h ago`;
-  const days = Math.round(hours / 24);
-  return `${days} ${days === 1 ? 'day' : 'days'} ago`;
+  return `${countText(Math.round(hours / 24), 'day')} ago`;
 }
 
 export interface ScoreBarView {

@@ -3,6 +3,7 @@
 // steps in the order the trader is told about problems.
 
 import { errorText } from './commandErrors';
+import { countText, lotsText, moneyText, plainNumber } from './formatTexts';
 import { pipsText, rewardToRisk } from './numberFields';
 import {
   approachProblem,
@@ -15,45 +16,28 @@ import {
   type OrderRules,
 } from './orderForm';
 import type { ApproachRef, ChosenApproach } from './approachPicker';
-import type { OrderPreview, PreviewArgs, Side } from './previewVerdict';
-
-// ---- Figures ----
-
-/** Lots as the trader reads them: "0.05", "1.2". */
-export function lotsText(lots: number): string {
-  return String(Number(lots.toFixed(4)));
-}
-
-/** "1,234.50 USD" (no currency when the account has not told it). */
-export function moneyText(value: number, currency?: string | null): string {
-  const amount = value.toLocaleString('en-US', { minimumFractionDigits: 2, maximumFractionDigits: 2 });
-  return currency ? `${amount} ${currency}` : amount;
-}
+import { previewArgs, type OrderPreview, type PreviewArgs, type Side } from './previewVerdict';
+import { isFiniteNumber, isObject } from './values';
 
 /** A percentage without trailing zeros, at most two decimals: "0.5", "1.25". */
-export function pctNumber(value: number): string {
-  return String(Number(value.toFixed(2)));
-}
-
-const known = (value: number | null | undefined): value is number =>
-  value !== null && value !== undefined && Number.isFinite(value);
+const pctNumber = (value: number): string => plainNumber(value, 2);
 
 // ---- The preview ----
 
 /** The one-line reading of a preview, or "Cannot size: …". */
 export function previewLine(preview: OrderPreview & PreviewFigures, currency?: string | null): string {
   if (preview.cannot_size) return `Cannot size: ${preview.cannot_size}`;
-  const money = known(preview.money_at_risk) ? moneyText(preview.money_at_risk, currency) : '?';
-  const pct = known(preview.risk_pct) ? pctNumber(preview.risk_pct) : '?';
-  const equity = known(preview.equity) ? moneyText(preview.equity, currency) : '?';
+  const money = isFiniteNumber(preview.money_at_risk) ? moneyText(preview.money_at_risk, currency) : '?';
+  const pct = isFiniteNumber(preview.risk_pct) ? pctNumber(preview.risk_pct) : '?';
+  const equity = isFiniteNumber(preview.equity) ? moneyText(preview.equity, currency) : '?';
   let line = `${lotsText(preview.lots ?? 0)} lots risks ${money} (${pct}% of ${equity})`;
-  if (known(preview.margin)) {
+  if (isFiniteNumber(preview.margin)) {
     line += ` · margin ${moneyText(preview.margin, currency)}`;
-    if (known(preview.margin_pct_after)) line += ` (${preview.margin_pct_after.toFixed(1)}% in use after)`;
+    if (isFiniteNumber(preview.margin_pct_after)) line += ` (${preview.margin_pct_after.toFixed(1)}% in use after)`;
   }
-  if (known(preview.notional_x_after)) line += ` · ${preview.notional_x_after.toFixed(1)}× equity open after`;
-  if (known(preview.spread_points)) line += ` · spread ${preview.spread_points} pts`;
-  if (known(preview.risk_multiplier) && preview.risk_multiplier < 1) {
+  if (isFiniteNumber(preview.notional_x_after)) line += ` · ${preview.notional_x_after.toFixed(1)}× equity open after`;
+  if (isFiniteNumber(preview.spread_points)) line += ` · spread ${preview.spread_points} pts`;
+  if (isFiniteNumber(preview.risk_multiplier) && preview.risk_multiplier < 1) {
     line += ` · drawdown ladder ×${pctNumber(preview.risk_multiplier)}`;
   }
   if (preview.blocked) line += ` · would be refused: ${preview.blocked}`;
@@ -71,14 +55,7 @@ export interface PreviewFigures {
 
 /** What `preview_order` is asked for these inputs (also with no stop, for the approach token). */
 export function orderPreviewArgs(form: OrderFormValues, side: Side, approach: ApproachRef | null): PreviewArgs {
-  const args: PreviewArgs = {
-    symbol: form.symbol.trim().toUpperCase(),
-    slPoints: Math.max(0, Math.round(form.slPoints)),
-    side,
-    approach,
-  };
-  if (form.sizeMode === 'lots') args.lots = form.lots;
-  return args;
+  return previewArgs({ ...form, side, approach });
 }
 
 /** Which inputs a preview was made for; the side is left out (it changes no size). */
@@ -93,8 +70,8 @@ export type PreviewState = 'shown' | 'waiting' | 'failed' | 'none';
 
 /** The read-only size box of risk mode. */
 export function sizeBoxText(preview: OrderPreview | null, state: PreviewState): string {
-  if (preview && !preview.cannot_size && known(preview.lots) && preview.lots > 0) {
-    const pct = known(preview.risk_pct) ? pctNumber(preview.risk_pct) : '?';
+  if (preview && !preview.cannot_size && isFiniteNumber(preview.lots) && preview.lots > 0) {
+    const pct = isFiniteNumber(preview.risk_pct) ? pctNumber(preview.risk_pct) : '?';
     return `${lotsText(preview.lots)} lots (${pct}% of equity)`;
   }
   return state === 'waiting' ? 'sizing…' : '–';
@@ -114,17 +91,17 @@ export function orderSummary(
   currency?: string | null,
 ): SummaryRow[] {
   const rows: SummaryRow[] = [];
-  if (known(lots) && lots > 0) rows.push({ label: 'Size', value: `${lotsText(lots)} lots` });
+  if (isFiniteNumber(lots) && lots > 0) rows.push({ label: 'Size', value: `${lotsText(lots)} lots` });
   const money = preview?.money_at_risk;
   const pct = preview?.risk_pct;
-  if (known(pct)) {
+  if (isFiniteNumber(pct)) {
     rows.push({
       label: 'You risk',
-      value: known(money) ? `${moneyText(money, currency)} (${pctNumber(pct)}%)` : `${pctNumber(pct)}%`,
+      value: isFiniteNumber(money) ? `${moneyText(money, currency)} (${pctNumber(pct)}%)` : `${pctNumber(pct)}%`,
     });
   }
   const ratio = rewardToRisk(slPoints, tpPoints);
-  if (known(money) && ratio !== null) {
+  if (isFiniteNumber(money) && ratio !== null) {
     rows.push({ label: 'If the target is hit', value: `≈ +${moneyText(money * ratio, currency)}` });
   }
   return rows;
@@ -141,14 +118,12 @@ export interface CompanionOrderDraft {
 }
 
 /** A "companion-order-draft" payload, or null when it can't fill the form. */
-export function readCompanionDraft(payload: unknown): CompanionOrderDraft | null {
-  if (typeof payload !== 'object' || payload === null) return null;
-  const p = payload as Record<string, unknown>;
+export function readCompanionDraft(p: unknown): CompanionOrderDraft | null {
+  if (!isObject(p)) return null;
   const symbol = typeof p.symbol === 'string' ? p.symbol.trim().toUpperCase() : '';
   const sideText = typeof p.side === 'string' ? p.side.trim().toUpperCase() : '';
   if (!symbol || (sideText !== 'BUY' && sideText !== 'SELL')) return null;
-  const points = (value: unknown) =>
-    typeof value === 'number' && Number.isFinite(value) ? Math.max(0, Math.round(value)) : 0;
+  const points = (value: unknown) => (isFiniteNumber(value) ? Math.max(0, Math.round(value)) : 0);
   return {
     symbol,
     side: sideText,
@@ -187,10 +162,7 @@ export function checklistEnabled(settings: unknown): boolean {
 
 export function readChecklist(answer: unknown): ChecklistItem[] {
   if (!Array.isArray(answer)) return [];
-  return answer.filter(
-    (item): item is ChecklistItem =>
-      typeof item === 'object' && item !== null && 'id' in item && typeof (item as ChecklistItem).rule === 'string',
-  );
+  return answer.filter((item): item is ChecklistItem => isObject(item) && 'id' in item && typeof item.rule === 'string');
 }
 
 export function checklistTitle(side: Side, lots: number, symbol: string): string {
@@ -208,14 +180,14 @@ export function checklistButton(items: readonly ChecklistItem[], answers: Checkl
   if (open > 0) {
     return {
       kind: 'answer',
-      text: `Answer ${open} ${open === 1 ? 'question' : 'questions'}`,
+      text: `Answer ${countText(open, 'question')}`,
       title: 'Answer your questions first',
     };
   }
   const broken =
     items.filter((item) => item.state === 'fail').length + asks.filter((item) => answers[String(item.id)] === 'no').length;
   if (broken > 0) {
-    return { kind: 'continue', text: `Trade anyway (${broken} ${broken === 1 ? 'rule' : 'rules'} broken, noted)` };
+    return { kind: 'continue', text: `Trade anyway (${countText(broken, 'rule')} broken, noted)` };
   }
   return { kind: 'continue', text: 'All good: continue' };
 }
@@ -394,8 +366,8 @@ export async function sendOrder(side: Side, ctx: SendContext, ports: SendPorts):
   }
 
   const risk =
-    preview && current && known(preview.risk_pct) && request.slPoints > 0
-      ? { money: known(preview.money_at_risk) ? preview.money_at_risk : null, pct: preview.risk_pct }
+    preview && current && isFiniteNumber(preview.risk_pct) && request.slPoints > 0
+      ? { money: isFiniteNumber(preview.money_at_risk) ? preview.money_at_risk : null, pct: preview.risk_pct }
       : null;
   const confirmed = await ports.confirm(orderConfirmation(request, risk, approach?.label ?? null, ports.currency));
   if (!confirmed) return 'cancelled';

@@ -3,6 +3,7 @@
 // effect.
 
 import { isSettingsSection, type SettingsSection } from './navTable';
+import { isObject } from './values';
 
 export type ResearchRequest =
   | { kind: 'instrument'; instrumentId: number; thesisRevisionId?: number }
@@ -95,9 +96,6 @@ export const PAGE_EVENT_NAMES = [
   'open-settings-section',
   'errors-seen',
 ] as const;
-
-const isObject = (value: unknown): value is Record<string, unknown> =>
-  typeof value === 'object' && value !== null && !Array.isArray(value);
 
 const isInteger = (value: unknown): value is number => typeof value === 'number' && Number.isSafeInteger(value);
 const isPositiveInteger = (value: unknown): value is number => isInteger(value) && value > 0;

@@ -1,6 +1,9 @@
 // The new-order form's preview: when to ask the risk manager again, and how the
 // stop-risk part of its answer reads.
 
+import { plainNumber } from './formatTexts';
+import { isFiniteNumber } from './values';
+
 export type Side = 'BUY' | 'SELL';
 export type SizeMode = 'risk' | 'lots';
 
@@ -62,14 +65,23 @@ export interface PreviewArgs {
 /** What a change of the form's inputs asks for: nothing (form disabled), dropping the shown preview, or a call. */
 export type PreviewPlan = { kind: 'idle' } | { kind: 'clear' } | { kind: 'call'; args: PreviewArgs };
 
+/** What `preview_order` is asked for these inputs: the typed lots go in lots mode only. */
+export function previewArgs(inputs: Omit<PreviewInputs, 'disabled'>): PreviewArgs {
+  const args: PreviewArgs = {
+    symbol: inputs.symbol.trim().toUpperCase(),
+    slPoints: Math.max(0, Math.round(inputs.slPoints)),
+    side: inputs.side,
+    approach: inputs.approach ?? null,
+  };
+  if (inputs.sizeMode === 'lots') args.lots = inputs.lots;
+  return args;
+}
+
 export function planPreview(inputs: PreviewInputs): PreviewPlan {
   if (inputs.disabled) return { kind: 'idle' };
-  const symbol = inputs.symbol.trim().toUpperCase();
-  const slPoints = Math.max(0, Math.round(inputs.slPoints));
-  if (!symbol || !(slPoints > 0)) return { kind: 'clear' };
+  const args = previewArgs(inputs);
+  if (!args.symbol || !(args.slPoints > 0)) return { kind: 'clear' };
   if (inputs.sizeMode === 'lots' && !(inputs.lots > 0)) return { kind: 'clear' };
-  const args: PreviewArgs = { symbol, slPoints, side: inputs.side, approach: inputs.approach ?? null };
-  if (inputs.sizeMode === 'lots') args.lots = inputs.lots;
   return { kind: 'call', args };
 }
 
@@ -166,7 +178,7 @@ export function sizingUnavailableText(error: string): string {
 
 /** A stop-risk share of equity: "?" when unknown, "under 0.01%" for a sliver, else two decimals. */
 export function stopRiskPctText(pct: number | null | undefined): string {
-  if (pct === null || pct === undefined || !Number.isFinite(pct)) return '?';
+  if (!isFiniteNumber(pct)) return '?';
   if (pct > 0 && pct < 0.005) return 'under 0.01%';
   return `${pct.toFixed(2)}%`;
 }
@@ -174,10 +186,6 @@ export function stopRiskPctText(pct: number | null | undefined): string {
 /** A limit as the trader set it: "2.5%", or "off" for 0. */
 export function limitPctText(limit: number | null | undefined): string {
   return limit && limit > 0 ? `${plainNumber(limit)}%` : 'off';
-}
-
-function plainNumber(value: number): string {
-  return String(Number(value.toFixed(4)));
 }
 
 // ---- Stop-risk part of the preview ----
@@ -199,10 +207,9 @@ export interface StopRiskPreviewView {
 export function stopRiskPreviewView(stopRisk: StopRiskPreview, side: string): StopRiskPreviewView {
   const verdict = stopRisk.verdict ?? null;
   const partial = isPartialMeasure(stopRisk.after);
-  const known = (v: number | null | undefined): v is number => v !== null && v !== undefined && Number.isFinite(v);
 
   let figures: string;
-  if (!known(stopRisk.before_pct) || !known(stopRisk.after_pct)) {
+  if (!isFiniteNumber(stopRisk.before_pct) || !isFiniteNumber(stopRisk.after_pct)) {
     figures = 'not measurable';
   } else {
     const lead = partial ? 'at least ' : '';

@@ -2,6 +2,7 @@
 // read once at start, then kept current from the engine's command events.
 
 import type { RecentCommandRow } from '../shell/shellTypes';
+import { isObject } from './values';
 
 export const RECENT_COMMANDS_LIMIT = 1000;
 
@@ -9,9 +10,6 @@ export type CommandEventStep =
   /** Read the whole list again (a blocked command may have changed other rows). */
   | { kind: 'reload' }
   | { kind: 'rows'; rows: RecentCommandRow[] };
-
-const isObject = (value: unknown): value is Record<string, unknown> =>
-  typeof value === 'object' && value !== null && !Array.isArray(value);
 
 const textOrNull = (value: unknown): string | null => (typeof value === 'string' ? value : null);
 

@@ -1,12 +1,9 @@
 // What the header's status strip and the safety banners under it say, and
 // which of them show, from the status record and the periodic checks.
 
-export type Tone = 'ok' | 'warn' | 'bad' | 'off' | 'info';
+import { countText } from './formatTexts';
 
-/** "1 position", "3 positions" */
-export function countText(n: number, noun: string): string {
-  return `${n} ${noun}${n === 1 ? '' : 's'}`;
-}
+export type Tone = 'ok' | 'warn' | 'bad' | 'off' | 'info';
 
 // ---- Status record parts ----
 

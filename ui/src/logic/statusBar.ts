@@ -2,7 +2,10 @@
 // connection, challenge, account kind, server, automation and data age, and
 // when the bulk safety buttons can be pressed.
 
-import { countText, type Check, type Tone } from './statusBanners';
+import { countText, moneyText } from './formatTexts';
+import type { Check, Tone } from './statusBanners';
+import { isOpenPosition, isPendingOrder, type PositionRow } from './tradePagePositions';
+import { isFiniteNumber } from './values';
 
 export interface Chip {
   tone: Tone;
@@ -57,22 +60,15 @@ export interface ChallengeLike {
   reason?: string | null;
 }
 
-const finite = (v: unknown): v is number => typeof v === 'number' && Number.isFinite(v);
-
-/** "1,234.50": two decimals with thousands separators. */
-export function moneyAmount(value: number): string {
-  return value.toLocaleString('en-US', { minimumFractionDigits: 2, maximumFractionDigits: 2 });
-}
-
 export function challengePill(c: ChallengeLike): { on: boolean; text: string; tooltip: string } {
-  const hasTarget = finite(c.target_pct);
+  const hasTarget = isFiniteNumber(c.target_pct);
   const parts: string[] = [];
-  parts.push(`${c.name ?? ''}${hasTarget && finite(c.phase) ? ` P${c.phase}` : ''}`);
+  parts.push(`${c.name ?? ''}${hasTarget && isFiniteNumber(c.phase) ? ` P${c.phase}` : ''}`);
   if (c.status === 'failed' || c.status === 'passed') {
     parts.push(c.status);
   } else {
     let progress = '–';
-    if (finite(c.profit) && finite(c.start_balance) && c.start_balance > 0) {
+    if (isFiniteNumber(c.profit) && isFiniteNumber(c.start_balance) && c.start_balance > 0) {
       const pct = (c.profit / c.start_balance) * 100;
       // A change that rounds to nothing reads "0.0%", without a sign.
       const shown = Number(pct.toFixed(1)) === 0 ? '0.0' : pct.toFixed(1);
@@ -81,8 +77,8 @@ export function challengePill(c: ChallengeLike): { on: boolean; text: string; to
     if (hasTarget) progress += ` / ${c.target_pct}%`;
     parts.push(progress);
   }
-  if (c.status === 'active' && finite(c.effective_daily_room)) {
-    parts.push(`${moneyAmount(Math.max(0, c.effective_daily_room))} left today`);
+  if (c.status === 'active' && isFiniteNumber(c.effective_daily_room)) {
+    parts.push(`${moneyText(Math.max(0, c.effective_daily_room))} left today`);
   }
   const blockedReason =
     typeof c.blocked === 'string' && c.blocked.trim() !== '' ? c.blocked : c.blocked === true ? (c.reason ?? '') : null;
@@ -247,18 +243,10 @@ export function dataAgeChip(asOfMs: number | null | undefined, nowMs: number, on
 
 // ---- Safety buttons ----
 
-export type PositionRowLike = Readonly<Record<string, unknown>>;
-
-/** Open positions (BUY/SELL) and pending orders (any other non-empty type) in the last list. */
-export function openAndPending(rows: readonly PositionRowLike[] | null | undefined): { open: number; pending: number } {
-  let open = 0;
-  let pending = 0;
-  for (const row of rows ?? []) {
-    const type = String(row.TYPE ?? '').trim().toUpperCase();
-    if (type === 'BUY' || type === 'SELL') open += 1;
-    else if (type !== '') pending += 1;
-  }
-  return { open, pending };
+/** Open positions and pending orders in the last list. */
+export function openAndPending(rows: readonly PositionRow[] | null | undefined): { open: number; pending: number } {
+  const list = rows ?? [];
+  return { open: list.filter(isOpenPosition).length, pending: list.filter(isPendingOrder).length };
 }
 
 export interface BulkButtonInput {
@@ -301,5 +289,5 @@ export function bulkConfirmation(action: 'cancel' | 'flatten', count: number): {
 }
 
 export function errorCountText(n: number): string {
-  return `⚠ ${n} new error${n === 1 ? '' : 's'}`;
+  return `⚠ ${countText(n, 'new error')}`;
 }

@@ -5,6 +5,7 @@
 import { errorText } from './commandErrors';
 import type { DeskAuto, RuleCounts, TrendState } from './statusBar';
 import { commandsToCheck, type Check, type StripChecks, type UnknownOrderRow } from './statusBanners';
+import { isObject } from './values';
 
 export const STATUS_CHECK_INTERVAL_MS = 30_000;
 
@@ -29,8 +30,8 @@ export type Invoke = (cmd: string, args?: Record<string, unknown>) => Promise<un
 const UNEXPECTED = "The app's answer had an unexpected shape.";
 
 function record(answer: unknown): Record<string, unknown> {
-  if (answer === null || typeof answer !== 'object' || Array.isArray(answer)) throw UNEXPECTED;
-  return answer as Record<string, unknown>;
+  if (!isObject(answer)) throw UNEXPECTED;
+  return answer;
 }
 
 function list(answer: unknown): unknown[] {
@@ -46,19 +47,15 @@ export function readDeskAuto(answer: unknown): DeskAuto {
 
 export function readTrend(answer: unknown): TrendState {
   const trend = record(answer);
-  const portfolio = trend.portfolio;
-  const portfolioOn =
-    portfolio !== null && typeof portfolio === 'object' && (portfolio as Record<string, unknown>).enabled === true;
+  const portfolioOn = isObject(trend.portfolio) && trend.portfolio.enabled === true;
   return { enabled: trend.enabled === true, portfolio: portfolioOn };
 }
 
 export function readRuleCounts(answer: unknown): RuleCounts {
   let enabled = 0;
   let live = 0;
-  for (const row of list(answer)) {
-    if (row === null || typeof row !== 'object') continue;
-    const rule = row as Record<string, unknown>;
-    if (rule.enabled !== true) continue;
+  for (const rule of list(answer)) {
+    if (!isObject(rule) || rule.enabled !== true) continue;
     enabled += 1;
     if (rule.mode === 'live') live += 1;
   }
@@ -106,11 +103,9 @@ export function runStatusChecks(invoke: Invoke, apply: (patch: Partial<StatusChe
 
   const unknownRows = settle(call('strategy_unknown_orders'), (a) => list(a) as UnknownOrderRow[]);
   const unresolved = settle(call('unresolved_commands'), (a) =>
-    list(a).filter((row): row is { id: string | number } => {
-      if (row === null || typeof row !== 'object') return false;
-      const id = (row as { id?: unknown }).id;
-      return typeof id === 'string' || typeof id === 'number';
-    }),
+    list(a).filter(
+      (row): row is { id: string | number } => isObject(row) && (typeof row.id === 'string' || typeof row.id === 'number'),
+    ),
   );
   const unknown = unknownRows.then((c) =>
     apply({ unknown: c.state === 'ok' ? { state: 'ok', value: c.value.length } : c }),

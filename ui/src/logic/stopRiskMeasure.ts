@@ -1,7 +1,9 @@
 // The measure of risk to current stops (`risk_book`): the verdict of the risk
 // limits card and the short per-currency lines of "Check my trades".
 
+import { countText, moneyText } from './formatTexts';
 import { isPartialMeasure, limitPctText, stopRiskPctText } from './previewVerdict';
+import { isFiniteNumber } from './values';
 
 export interface UnmeasuredItem {
   /** None for the order being previewed. */
@@ -45,13 +47,9 @@ export interface StopRiskLimits {
 const OVER_TOLERANCE = 1e-9;
 
 export function isOverLimit(value: number | null | undefined, limit: number | null | undefined): boolean {
-  if (value === null || value === undefined || !Number.isFinite(value)) return false;
+  if (!isFiniteNumber(value)) return false;
   if (!limit || !(limit > 0)) return false;
   return value > limit * (1 + OVER_TOLERANCE);
-}
-
-export function isPartialBook(book: RiskBook): boolean {
-  return isPartialMeasure(book);
 }
 
 /** The per-currency figures are only a lower bound. */
@@ -75,8 +73,7 @@ function currencyLimit(book: RiskBook, limits: StopRiskLimits): number {
 }
 
 function money(value: number | null | undefined): string {
-  if (value === null || value === undefined || !Number.isFinite(value)) return '?';
-  return value.toLocaleString('en-US', { minimumFractionDigits: 2, maximumFractionDigits: 2 });
+  return isFiniteNumber(value) ? moneyText(value) : '?';
 }
 
 function itemText(item: UnmeasuredItem): string {
@@ -129,10 +126,10 @@ export const BUCKETS_NOTE =
 export function stopRiskVerdict(book: RiskBook, limits: StopRiskLimits = {}): StopRiskVerdictView {
   const total = totalLimit(book, limits);
   const perCurrency = currencyLimit(book, limits);
-  const partial = isPartialBook(book);
+  const partial = isPartialMeasure(book);
   const partialCurrency = isPartialPerCurrency(book);
   const totalPct = book.total_pct;
-  const hasTotal = totalPct !== null && totalPct !== undefined && Number.isFinite(totalPct);
+  const hasTotal = isFiniteNumber(totalPct);
   const totalOver = isOverLimit(totalPct, total);
   const buckets = book.buckets ?? [];
   const currencyOver = buckets.some((b) => isOverLimit(b.pct, perCurrency));
@@ -196,8 +193,7 @@ export function stopRiskVerdict(book: RiskBook, limits: StopRiskLimits = {}): St
     pendingLine =
       'No pending orders. Pending orders are never reserved by these limits: one can fill later without another check by the app.';
   } else {
-    const one = pending.length === 1;
-    pendingLine = `${pending.length} pending ${one ? 'order' : 'orders'} (${pendingList(book)}) ${one ? 'is' : 'are'} not reserved by these limits: contingent exposure that can fill later without another check by the app.`;
+    pendingLine = `${countText(pending.length, 'pending order')} (${pendingList(book)}) ${pending.length === 1 ? 'is' : 'are'} not reserved by these limits: contingent exposure that can fill later without another check by the app.`;
   }
 
   return {
@@ -248,7 +244,7 @@ export function stopRiskBookLines(book: RiskBook | null, error: string | null, t
   const pending = book.pending ?? [];
   if (pending.length > 0) {
     lines.push(
-      `${pending.length} pending ${pending.length === 1 ? 'order' : 'orders'}: not reserved by the limits; they can fill without another check.`,
+      `${countText(pending.length, 'pending order')}: not reserved by the limits; they can fill without another check.`,
     );
   }
   const measured = book.measured_at_ms !== null && book.measured_at_ms !== undefined ? ` Measured ${timeText(book.measured_at_ms)}.` : '';

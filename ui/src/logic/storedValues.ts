@@ -6,6 +6,15 @@ import { NAV_ENTRIES, NAV_GROUPS, isSettingsSection, type NavGroupName, type Set
 
 export type KeyValueStorage = Pick<Storage, 'getItem' | 'setItem'>;
 
+/** The window's local storage, or null where the browser refuses it. */
+export function pageStorage(): KeyValueStorage | null {
+  try {
+    return window.localStorage;
+  } catch {
+    return null;
+  }
+}
+
 export const STORAGE_KEYS = {
   theme: 'vostrel-app.theme',
   errorsSeen: 'vostrel-app.errors-seen',

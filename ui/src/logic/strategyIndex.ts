@@ -1,6 +1,7 @@
 // The strategy-page index (`strategy_page_index`) as quick search lists it.
 
 import type { StrategyEntry } from './quickSearch';
+import { isObject } from './values';
 
 const KINDS: Readonly<Record<string, { name: string; icon: string }>> = {
   rule: { name: 'Rule', icon: '⚙️' },
@@ -16,8 +17,8 @@ export function readStrategyIndex(answer: unknown): StrategyEntry[] {
   if (!Array.isArray(answer)) return [];
   const entries: StrategyEntry[] = [];
   for (const item of answer) {
-    if (typeof item !== 'object' || item === null) continue;
-    const { key, kind, name, detail } = item as Record<string, unknown>;
+    if (!isObject(item)) continue;
+    const { key, kind, name, detail } = item;
     if (typeof key !== 'string' || key === '') continue;
     const known = (typeof kind === 'string' && KINDS[kind]) || OTHER_KIND;
     entries.push({

@@ -1,7 +1,7 @@
 // The colour theme of this window. The style sheet switches every colour from
 // the document's data-theme attribute, so applying a theme repaints nothing by
 // code; the pickers only need to hear "theme-change" to show the new choice.
-import { DEFAULT_THEME, isThemeId, readTheme, writeTheme, type KeyValueStorage, type ThemeId } from './storedValues';
+import { DEFAULT_THEME, isThemeId, pageStorage, readTheme, writeTheme, type ThemeId } from './storedValues';
 
 export const THEME_CHANGE_EVENT = 'theme-change';
 
@@ -24,17 +24,9 @@ export const THEMES: readonly ThemeInfo[] = [
 ];
 
 // The browser may refuse access to storage altogether; the theme then lasts until reload.
-function localStore(): KeyValueStorage | null {
-  try {
-    return window.localStorage;
-  } catch {
-    return null;
-  }
-}
-
 /** The stored theme id; missing or unknown values give dark. */
 export function storedTheme(): ThemeId {
-  return readTheme(localStore());
+  return readTheme(pageStorage());
 }
 
 /** The theme this window shows now: its data-theme attribute, else the stored one. */
@@ -54,7 +46,7 @@ export function applyStoredTheme(): ThemeId {
 export function applyTheme(theme: ThemeId): void {
   const id = isThemeId(theme) ? theme : DEFAULT_THEME;
   document.documentElement.setAttribute('data-theme', id);
-  writeTheme(localStore(), id);
+  writeTheme(pageStorage(), id);
   window.dispatchEvent(new CustomEvent<ThemeId>(THEME_CHANGE_EVENT, { detail: id }));
 }
 

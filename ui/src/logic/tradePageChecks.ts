@@ -3,7 +3,8 @@
 
 import { MISSING } from './formatTexts';
 import { isPartialMeasure, limitPctText, stopRiskPctText } from './previewVerdict';
-import type { RiskBook } from './stopRiskMeasure';
+import { isOverLimit, type RiskBook } from './stopRiskMeasure';
+import { isFiniteNumber } from './values';
 
 export interface BookPosition {
   ticket: number;
@@ -42,10 +43,8 @@ export function checkButtonText(measuring: boolean, checked: boolean): string {
   return checked ? 'Check again' : 'Check now (no AI)';
 }
 
-const known = (v: number | null | undefined): v is number => typeof v === 'number' && Number.isFinite(v);
-
 export function openRiskTile(check: BookCheck): CheckTile {
-  const heat = known(check.heat_pct) ? `${check.heat_pct.toFixed(1)}%` : '?';
+  const heat = isFiniteNumber(check.heat_pct) ? `${check.heat_pct.toFixed(1)}%` : '?';
   const unstopped = check.unstopped ?? 0;
   return {
     value: unstopped > 0 ? `${heat} + ${unstopped} unstopped` : heat,
@@ -53,16 +52,11 @@ export function openRiskTile(check: BookCheck): CheckTile {
   };
 }
 
-/** Over a limit only when clearly above it, not by rounding. */
-function over(value: number | null | undefined, limit: number | null | undefined): boolean {
-  return known(value) && known(limit) && limit > 0 && value > limit * (1 + 1e-9);
-}
-
 export function declineTile(book: RiskBook | null, error: string | null): CheckTile {
   if (!book) return { value: MISSING, context: error ? 'not measured' : undefined };
   if (book.capability === false) return { value: MISSING, context: 'needs Corvale 3.03' };
   const partial = isPartialMeasure(book);
-  const isOver = over(book.total_pct, book.max_open_risk_pct);
+  const isOver = isOverLimit(book.total_pct, book.max_open_risk_pct);
   const limit = `limit ${limitPctText(book.max_open_risk_pct)}`;
   const unmeasured = book.unknown?.length ?? 0;
   const context = partial ? `at least; ${unmeasured} not measured · ${limit}` : limit;
@@ -76,7 +70,7 @@ export function declineTile(book: RiskBook | null, error: string | null): CheckT
 /** "long EUR ×2 · short USD ×2", or "none". */
 export function exposureText(exposure: BookCheck['exposure']): string {
   const parts = Object.entries(exposure ?? {})
-    .filter(([, n]) => known(n) && n !== 0)
+    .filter(([, n]) => isFiniteNumber(n) && n !== 0)
     .map(([ccy, n]) => `${n > 0 ? 'long' : 'short'} ${ccy} ×${Math.abs(n)}`);
   return parts.length > 0 ? parts.join(' · ') : 'none';
 }
@@ -101,22 +95,22 @@ export function zoneText(zone: string | null | undefined): string {
 }
 
 export function rText(r: number | null | undefined): string {
-  return known(r) ? `${r > 0 ? '+' : ''}${r.toFixed(2)}R` : MISSING;
+  return isFiniteNumber(r) ? `${r > 0 ? '+' : ''}${r.toFixed(2)}R` : MISSING;
 }
 
 export function riskText(p: BookPosition): string {
-  if (known(p.risk_pct)) return `${p.risk_pct.toFixed(1)}%`;
-  return known(p.sl) && p.sl > 0 ? '?' : 'unlimited';
+  if (isFiniteNumber(p.risk_pct)) return `${p.risk_pct.toFixed(1)}%`;
+  return isFiniteNumber(p.sl) && p.sl > 0 ? '?' : 'unlimited';
 }
 
 export function chartsView(p: BookPosition): { text: string; tone: 'pos' | 'neg' | null } {
-  if (!known(p.score)) return { text: MISSING, tone: null };
+  if (!isFiniteNumber(p.score)) return { text: MISSING, tone: null };
   const text = `${p.score > 0 ? '+' : ''}${p.score} ${p.score_label ?? ''}`.trim();
   return { text, tone: p.agrees === true ? 'pos' : p.agrees === false ? 'neg' : null };
 }
 
 export function openForText(hours: number | null | undefined): string {
-  if (!known(hours)) return MISSING;
+  if (!isFiniteNumber(hours)) return MISSING;
   return hours < 48 ? `${Math.round(hours)}h` : `${(hours / 24).toFixed(1)}d`;
 }
 

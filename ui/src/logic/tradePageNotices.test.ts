@@ -1,14 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { compareVersions, connectedBefore, eaUpdateNeed, eaUpdateOutcome, eaUpdateText, positionsLeftText } from './tradePageNotices';
+import { connectedBefore, eaUpdateNeed, eaUpdateOutcome, eaUpdateText, positionsLeftText } from './tradePageNotices';
 
 describe('EA update notice', () => {
-  it.each([
-    ['3.02', '3.05', -1],
-    ['3.5', '3.05', 0],
-    ['3', '3.0.0', 0],
-    ['3.10', '3.9', 1],
-  ])('%s against %s', (a, b, sign) => expect(Math.sign(compareVersions(a, b))).toBe(sign));
-
   it('is shown for an older running EA, the active one first', () => {
     const need = eaUpdateNeed({
       bundled_ea_version: '3.05',

@@ -2,18 +2,8 @@
 // what is said while MetaTrader is not connected.
 
 import type { SetupStatus } from './connectionDiagnosis';
-
-/** Dot-separated versions compared number by number; a missing part counts 0. */
-export function compareVersions(a: string, b: string): number {
-  const pa = a.split('.');
-  const pb = b.split('.');
-  for (let i = 0; i < Math.max(pa.length, pb.length); i++) {
-    const x = parseInt(pa[i] ?? '0', 10) || 0;
-    const y = parseInt(pb[i] ?? '0', 10) || 0;
-    if (x !== y) return x < y ? -1 : 1;
-  }
-  return 0;
-}
+import { compareVersions, eaUpdateErrorToast, eaUpdateOutcomeToast, type ToastText } from './eaUpdateOffer';
+import { countText } from './formatTexts';
 
 export interface EaStatusPart {
   bundled_ea_version?: string | null;
@@ -57,28 +47,21 @@ export interface Outcome {
   durationMs: number;
 }
 
-export const EA_UPDATE_NOTHING =
-  'Every MetaTrader found already has the EA this version needs. If the notice stays, restart MetaTrader yourself, or remove Corvale from the chart and attach it again.';
+// The notice reads the same outcome toasts as the update offered at start-up.
+const asOutcome = ({ text, success, durationMs }: ToastText): Outcome => ({ text, ok: success, durationMs });
 
 export function eaUpdateOutcome(rows: readonly EaUpdateRow[] | null | undefined): Outcome {
-  const list = rows ?? [];
-  if (list.length === 0) return { text: EA_UPDATE_NOTHING, ok: true, durationMs: 8_000 };
-  const ok = list.every((r) => r.ok === true && !r.needs_restart);
-  return {
-    text: list.map((r) => `${r.name ?? ''}: ${r.note ?? ''}`).join(' '),
-    ok,
-    durationMs: ok ? 8_000 : 20_000,
-  };
+  return asOutcome(eaUpdateOutcomeToast(rows));
 }
 
 export function eaUpdateFailed(error: string): Outcome {
-  return { text: `The EA could not be updated: ${error}`, ok: false, durationMs: 20_000 };
+  return asOutcome(eaUpdateErrorToast(error));
 }
 
 // ---- While offline ----
 
 export function positionsLeftText(openCount: number): string {
-  return `MetaTrader is not connected: only the stops and targets already on the broker's server protect your ${openCount} open ${openCount === 1 ? 'trade' : 'trades'} right now. The app cannot close or move anything until the connection is back.`;
+  return `MetaTrader is not connected: only the stops and targets already on the broker's server protect your ${countText(openCount, 'open trade')} right now. The app cannot close or move anything until the connection is back.`;
 }
 
 /** Whether MetaTrader was set up once (seen before, or a terminal reports the EA), as opposed to never connected. */

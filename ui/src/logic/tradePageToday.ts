@@ -2,35 +2,21 @@
 // order count, what each trade risks now, and the notes of the halts in force.
 
 import type { StatusRecord } from '../shell/shellTypes';
-import { MISSING, percentText } from './formatTexts';
+import { MISSING, moneyText, percentText, plainNumber } from './formatTexts';
+import { finiteOrNull } from './values';
 
 export type TodayStatus = Pick<StatusRecord, 'limits' | 'day' | 'risk'>;
 
-export function num(value: unknown): number | null {
-  return typeof value === 'number' && Number.isFinite(value) ? value : null;
-}
-
-/** A setting as the trader typed it: 2.5 → "2.5", 3 → "3". */
-export function plainNumber(value: number): string {
-  return String(Number(value.toFixed(4)));
-}
-
-export function moneyText(value: number | null | undefined): string {
-  const n = num(value);
-  if (n === null) return MISSING;
-  return n.toLocaleString('en-US', { minimumFractionDigits: 2, maximumFractionDigits: 2 });
-}
-
 function limit(status: TodayStatus, key: string): number {
-  return num(status.limits?.[key]) ?? 0;
+  return finiteOrNull(status.limits?.[key]) ?? 0;
 }
 
 // ---- Today's result ----
 
 /** The day's change in percent, or null when it can't be worked out. */
 export function dayChangePct(day: TodayStatus['day']): number | null {
-  const start = num(day?.start_equity);
-  const equity = num(day?.equity);
+  const start = finiteOrNull(day?.start_equity);
+  const equity = finiteOrNull(day?.equity);
   if (start === null || equity === null || start <= 0) return null;
   return ((equity - start) / start) * 100;
 }
@@ -44,10 +30,11 @@ export interface TileView {
 
 export function todayResultTile(status: TodayStatus): TileView {
   const change = dayChangePct(status.day);
+  const start = finiteOrNull(status.day?.start_equity);
   return {
     value: percentText(change),
     tone: status.day?.loss_halted ? 'neg' : undefined,
-    context: `Equity at the start of the day ${moneyText(status.day?.start_equity)}`,
+    context: `Equity at the start of the day ${start === null ? MISSING : moneyText(start)}`,
   };
 }
 
@@ -79,7 +66,7 @@ export function lossRoomTile(status: TodayStatus): LossRoomView {
 // ---- Orders today ----
 
 export function ordersTodayTile(status: TodayStatus): TileView {
-  const trades = num(status.day?.trades_today);
+  const trades = finiteOrNull(status.day?.trades_today);
   const max = limit(status, 'max_trades_per_day');
   const count = trades === null ? MISSING : String(trades);
   return max > 0
@@ -91,9 +78,9 @@ export function ordersTodayTile(status: TodayStatus): TileView {
 
 export function eachTradeRisksTile(status: TodayStatus): TileView {
   const risk = status.risk ?? {};
-  const sizing = num(risk.sizing_risk_pct);
-  const multiplier = num(risk.risk_multiplier) ?? 1;
-  const drawdown = num(risk.drawdown_pct);
+  const sizing = finiteOrNull(risk.sizing_risk_pct);
+  const multiplier = finiteOrNull(risk.risk_multiplier) ?? 1;
+  const drawdown = finiteOrNull(risk.drawdown_pct);
   const maxLoss = limit(status, 'max_loss_pct');
   const reduced = multiplier < 1;
 
@@ -106,7 +93,7 @@ export function eachTradeRisksTile(status: TodayStatus): TileView {
   } else if (maxLoss > 0 && drawdown !== null) {
     context += ` · drawdown ${drawdown.toFixed(1)}% of the ${plainNumber(maxLoss)}% maximum`;
   }
-  const margin = num(risk.margin_pct);
+  const margin = finiteOrNull(risk.margin_pct);
   const cap = limit(status, 'max_margin_pct');
   if (margin !== null && cap > 0) context += ` · margin in use ${margin.toFixed(1)}% of the ${plainNumber(cap)}% cap`;
 
@@ -174,13 +161,13 @@ export function haltNotes(status: TodayStatus, nowMs: number, whenText: (ms: num
   if (risk.max_loss_halted) {
     notes.push({
       kind: 'max_loss',
-      text: `Your account is ${pctOrUnknown(num(risk.drawdown_pct))}% below the loss baseline, past your ${plainNumber(limit(status, 'max_loss_pct'))}% maximum loss. New orders are blocked until you acknowledge it, which makes today's equity the new baseline. Stopping here is the point of this rule: take time before continuing.`,
+      text: `Your account is ${pctOrUnknown(finiteOrNull(risk.drawdown_pct))}% below the loss baseline, past your ${plainNumber(limit(status, 'max_loss_pct'))}% maximum loss. New orders are blocked until you acknowledge it, which makes today's equity the new baseline. Stopping here is the point of this rule: take time before continuing.`,
       action: ACKNOWLEDGE_MAX_LOSS,
     });
   }
   if (risk.weekly_halted) {
-    const weekStart = num(risk.week_start_equity);
-    const equity = num(risk.equity) ?? num(status.day?.equity);
+    const weekStart = finiteOrNull(risk.week_start_equity);
+    const equity = finiteOrNull(risk.equity) ?? finiteOrNull(status.day?.equity);
     const down = weekStart !== null && weekStart > 0 && equity !== null ? ((weekStart - equity) / weekStart) * 100 : null;
     notes.push({
       kind: 'weekly',
@@ -188,7 +175,7 @@ export function haltNotes(status: TodayStatus, nowMs: number, whenText: (ms: num
       action: null,
     });
   }
-  const pausedUntil = num(risk.paused_until_ms);
+  const pausedUntil = finiteOrNull(risk.paused_until_ms);
   if (pausedUntil !== null && pausedUntil > nowMs) {
     const reason = risk.pause_reason?.trim() || 'a run of losses';
     notes.push({

@@ -2,6 +2,8 @@
 // when each is on, how switching a step fills or clears its levels, and which
 // preset and state line the per-trade picker shows.
 
+import { isFiniteNumber, isObject } from './values';
+
 export type BeUnit = 'r' | 'points';
 export type TrailMode = 'off' | 'atr' | 'points' | 'swing';
 
@@ -52,11 +54,11 @@ const TRAIL_MODES: readonly TrailMode[] = ['off', 'atr', 'points', 'swing'];
 
 /** The preset's rules as stored, with defaults for anything missing or of the wrong kind. */
 export function readRules(raw: unknown): PresetRules {
-  const source = typeof raw === 'object' && raw !== null ? (raw as Record<string, unknown>) : {};
+  const source = isObject(raw) ? raw : {};
   const out: PresetRules = { ...DEFAULT_RULES };
   const num = (key: keyof PresetRules): number => {
     const value = source[key];
-    return typeof value === 'number' && Number.isFinite(value) ? value : (DEFAULT_RULES[key] as number);
+    return isFiniteNumber(value) ? value : (DEFAULT_RULES[key] as number);
   };
   const bool = (key: keyof PresetRules): boolean => {
     const value = source[key];

@@ -1,36 +1,28 @@
 import { useEffect, useMemo } from 'preact/hooks';
 import { useClient } from '../clientContext';
 import { ConfirmHost, confirmAction } from '../kit/confirm';
+import { scrollToId } from '../kit/motion';
 import { isQuickSearchShortcut, type HelpEntry } from '../logic/quickSearch';
-import type { KeyValueStorage } from '../logic/storedValues';
+import { pageStorage } from '../logic/storedValues';
 import { PageArea } from './PageArea';
 import { QuickSearch } from './QuickSearch';
-import { scrollToElement } from './scroll';
 import { PageRoutingContext, ShellContext } from './shellContext';
-import { ShellState, type ShellClient, type ShellEnv } from './shellState';
+import { ShellState, type ShellEnv } from './shellState';
 import { SideMenu, isMacPlatform } from './SideMenu';
-import { SafetyBanners, StatusBar } from './StatusBar';
+import { StatusBar } from './StatusBar';
+import { SafetyBannerList } from './statusbar/SafetyBannerList';
 import { TermsDialog } from './TermsDialog';
 import { ToastLine } from './ToastLine';
-import '../styles/shellParts.css';
 
 // There is no help content in this version, so quick search finds pages and strategies only.
 const HELP_ENTRIES: readonly HelpEntry[] = [];
 
-function localStore(): KeyValueStorage | null {
-  try {
-    return window.localStorage;
-  } catch {
-    return null;
-  }
-}
-
-export function defaultShellEnv(): ShellEnv {
+function defaultShellEnv(): ShellEnv {
   return {
-    storage: localStore(),
+    storage: pageStorage(),
     now: () => Date.now(),
     confirm: (message, options) => confirmAction(message, options),
-    scrollTo: scrollToElement,
+    scrollTo: scrollToId,
   };
 }
 
@@ -38,7 +30,7 @@ export function defaultShellEnv(): ShellEnv {
 export function Shell({ env }: { env?: Partial<ShellEnv> }) {
   const client = useClient();
   const state = useMemo(
-    () => new ShellState(client as ShellClient, { ...defaultShellEnv(), ...env }),
+    () => new ShellState(client, { ...defaultShellEnv(), ...env }),
     // The environment is fixed for the shell's life.
     [client],
   );
@@ -68,7 +60,7 @@ export function Shell({ env }: { env?: Partial<ShellEnv> }) {
               <StatusBar />
             </div>
             <div class="page">
-              <SafetyBanners />
+              <SafetyBannerList />
               <PageArea tab={state.tab.value} />
             </div>
           </main>

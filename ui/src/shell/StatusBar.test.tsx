@@ -4,7 +4,8 @@ import { confirmAction } from '../kit/confirm';
 import { fakeShell, renderInShell } from '../testing/fakeShell';
 import { shellTestClient, type Answer } from '../testing/shellTestClient';
 import type { PositionRow, StatusRecord } from './shellTypes';
-import { SafetyBanners, StatusBar } from './StatusBar';
+import { StatusBar } from './StatusBar';
+import { SafetyBannerList } from './statusbar/SafetyBannerList';
 
 vi.mock('../kit/confirm', () => ({ confirmAction: vi.fn() }));
 const confirmMock = vi.mocked(confirmAction);
@@ -20,7 +21,7 @@ function setup(opts: { status?: StatusRecord | null; online?: boolean; positions
   renderInShell(
     <>
       <StatusBar />
-      <SafetyBanners />
+      <SafetyBannerList />
     </>,
     { client, shell },
   );

@@ -2,7 +2,6 @@ import { challengePill, connectionPill, activePlatform, errorCountText, type Cha
 import '../styles/statusbar.css';
 import { useShell } from './shellContext';
 import { SafetyActions } from './statusbar/SafetyActions';
-import { SafetyBannerList } from './statusbar/SafetyBannerList';
 import { StatusStrip } from './statusbar/StatusStrip';
 
 /** The header of every main-window page: connection, limits hit, errors, safety actions and the status strip. */
@@ -49,9 +48,4 @@ export function StatusBar() {
       <StatusStrip />
     </header>
   );
-}
-
-/** The emergency close and unprotected trade banners, under the header on every page. */
-export function SafetyBanners() {
-  return <SafetyBannerList />;
 }

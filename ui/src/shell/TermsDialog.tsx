@@ -5,7 +5,7 @@ import { errorText } from '../logic/commandErrors';
 import { readTermsStatus, type TermsStatus } from './shellState';
 import { TermsText } from './TermsText';
 
-export const ACCEPTANCE_STATEMENTS = [
+const ACCEPTANCE_STATEMENTS = [
   'I have read the risk disclosure. I understand that trading leveraged products can lose all my money, that past results, backtests and paper trades do not predict the future, and that AI, data feeds, alerts and software can be wrong or fail.',
   'I understand that everything this app and its AI agents produce is information for me to assess, not advice, and that Kestrow is not my adviser, broker or money manager.',
   'I accept that every trade is my own decision and my own responsibility, including trades I approve from an AI idea, trades auto mode or my own rules place, and anything I do from a paired phone, and that Kestrow is not liable for my trading losses or any financial hardship that follows from them.',

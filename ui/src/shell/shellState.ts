@@ -57,6 +57,7 @@ import {
 } from '../logic/storedValues';
 import { readStrategyIndex } from '../logic/strategyIndex';
 import { positionRows } from '../logic/tradePagePositions';
+import { isObject } from '../logic/values';
 import { ERROR_TOAST_MS, ErrorToastLimiter, errorToastText } from '../logic/toastLimits';
 import type {
   AccountSnapshot,
@@ -69,10 +70,10 @@ import type {
   StatusRecord,
 } from './shellTypes';
 
-export const STATUS_POLL_MS = 1_000;
-export const ACCOUNT_POLL_MS = 3_000;
-export const IDEAS_POLL_MS = 10_000;
-export const DEFAULT_TOAST_MS = 5_000;
+const STATUS_POLL_MS = 1_000;
+const ACCOUNT_POLL_MS = 3_000;
+const IDEAS_POLL_MS = 10_000;
+const DEFAULT_TOAST_MS = 5_000;
 const ERROR_LOG_ROWS = 100;
 
 /** The part of the command client the shell uses. */
@@ -112,9 +113,6 @@ export interface AccountState {
   signed_in?: boolean;
   account?: { name?: string | null; email?: string | null } | null;
 }
-
-const isObject = (value: unknown): value is Record<string, unknown> =>
-  typeof value === 'object' && value !== null && !Array.isArray(value);
 
 export function readTermsStatus(answer: unknown): TermsStatus | null {
   if (!isObject(answer) || typeof answer.version !== 'string') return null;
@@ -556,7 +554,8 @@ export class ShellState implements ShellApi, PageRouting {
     } catch {
       return; // asked again at the next start
     }
-    if (!offer) return;
+    // A shell stopped meanwhile must not start waiting on the terms dialog.
+    if (!offer || !this.running) return;
     // The question waits until the terms are accepted: nothing may sit over that dialog.
     await this.termsSettled();
     if (!this.running) return;

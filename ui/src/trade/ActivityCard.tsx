@@ -22,18 +22,10 @@ import {
   writePageSize,
   type ActivityQuery,
 } from '../logic/activityLog';
-import type { KeyValueStorage } from '../logic/storedValues';
+import { pageStorage } from '../logic/storedValues';
 import { useShell } from '../shell/shellContext';
 import type { RecentCommandRow } from '../shell/shellTypes';
 import '../styles/cards.css';
-
-function pageStorage(): KeyValueStorage | null {
-  try {
-    return window.localStorage;
-  } catch {
-    return null;
-  }
-}
 
 function ActivityRow({ row, nowMs }: { row: RecentCommandRow; nowMs: number }) {
   const at = timeMs(row.created_at);
@@ -143,7 +135,7 @@ export function ActivityCard() {
             </EmptyState>
           ) : (
             <>
-              <div class="table-scroll">
+              <div class="table-wrap">
                 <table class="data activity-table">
                   <thead>
                     <tr>

@@ -93,7 +93,7 @@ export function useOpenPositionStrategies(tickets: readonly number[]): ReadonlyM
 }
 
 /** The approach a position was opened with, and any later choice. */
-export function PositionApproachPanel({ attribution }: { attribution: PositionAttribution | null }) {
+function PositionApproachPanel({ attribution }: { attribution: PositionAttribution | null }) {
   if (!attribution) return <p class="muted">Not recorded: no approach was chosen for this position in the app.</p>;
   const { captured, latest } = attribution;
   const capturedDiffers = !!captured?.state && captured.state !== attribution.state;

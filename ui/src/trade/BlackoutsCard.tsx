@@ -1,12 +1,13 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { useClient } from '../clientContext';
 import { EmptyState } from '../kit/EmptyState';
+import { Field } from '../kit/fields';
 import { errorText } from '../logic/commandErrors';
 import { readBlackoutInput } from '../logic/riskForm';
 import { useShell } from '../shell/shellContext';
 import '../styles/risk.css';
 
-export const BLACKOUTS_POLL_MS = 30_000;
+const BLACKOUTS_POLL_MS = 30_000;
 
 interface Blackout {
   id: number | string;
@@ -134,12 +135,10 @@ export function BlackoutsCard() {
         </table>
       )}
       <div class="field-grid blackout-form">
-        <label class="field">
-          <span>Start</span>
+        <Field label="Start">
           <input type="datetime-local" aria-label="Start" value={start} onInput={(e) => setStart((e.target as HTMLInputElement).value)} />
-        </label>
-        <label class="field">
-          <span>How long (minutes)</span>
+        </Field>
+        <Field label="How long (minutes)">
           <input
             type="number"
             min={1}
@@ -147,25 +146,23 @@ export function BlackoutsCard() {
             value={minutes}
             onInput={(e) => setMinutes((e.target as HTMLInputElement).value)}
           />
-        </label>
-        <label class="field">
-          <span>Symbols / currencies</span>
+        </Field>
+        <Field label="Symbols / currencies">
           <input
             aria-label="Symbols / currencies"
             placeholder="USD, XAU (empty = all)"
             value={symbols}
             onInput={(e) => setSymbols((e.target as HTMLInputElement).value)}
           />
-        </label>
-        <label class="field">
-          <span>Reason</span>
+        </Field>
+        <Field label="Reason">
           <input
             aria-label="Reason"
             placeholder="e.g. US CPI"
             value={reason}
             onInput={(e) => setReason((e.target as HTMLInputElement).value)}
           />
-        </label>
+        </Field>
         <div class="blackout-add">
           <button type="button" class="primary" onClick={() => void add()}>
             Add blackout

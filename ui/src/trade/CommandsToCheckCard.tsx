@@ -12,34 +12,30 @@ function whenText(ms: number | null | undefined): string {
   return typeof ms === 'number' && Number.isFinite(ms) ? new Date(ms).toLocaleString() : '–';
 }
 
-/** Commands MetaTrader never confirmed; hidden while there are none. */
-export function CommandsToCheckCard() {
+/**
+ * Commands MetaTrader never confirmed, less those already listed as orders with
+ * an unknown outcome (read once by the page for both cards); hidden while there are none.
+ */
+export function CommandsToCheckCard({ unknownOrders }: { unknownOrders: readonly UnknownOrderRow[] }) {
   const client = useClient();
   const shell = useShell();
-  const [rows, setRows] = useState<UnresolvedCommand[]>([]);
+  const [commands, setCommands] = useState<UnresolvedCommand[]>([]);
   const [marking, setMarking] = useState<string | null>(null);
   const seq = useRef(0);
-  const live = useRef(true);
 
   const load = useCallback(async (): Promise<void> => {
     const mine = ++seq.current;
-    const [commands, unknown] = await Promise.allSettled([
-      client.invoke<UnresolvedCommand[]>('unresolved_commands', {}),
-      client.invoke<UnknownOrderRow[]>('strategy_unknown_orders', {}),
-    ]);
-    if (!live.current || mine !== seq.current) return;
+    const answer = await client.invoke<UnresolvedCommand[]>('unresolved_commands', {}).catch(() => null);
     // A failed read keeps the list shown; the next one comes in 30 s.
-    if (commands.status !== 'fulfilled' || !Array.isArray(commands.value)) return;
-    const orders = unknown.status === 'fulfilled' && Array.isArray(unknown.value) ? unknown.value : [];
-    setRows(commandsToCheck(commands.value, orders));
+    if (mine === seq.current && Array.isArray(answer)) setCommands(answer);
   }, [client]);
 
   useEffect(() => {
-    live.current = true;
     void load();
     const timer = setInterval(() => void load(), EVERY_MS);
     return () => {
-      live.current = false;
+      // An answer still on its way is then dropped.
+      seq.current++;
       clearInterval(timer);
     };
   }, [load]);
@@ -57,6 +53,7 @@ export function CommandsToCheckCard() {
     }
   };
 
+  const rows = commandsToCheck(commands, unknownOrders);
   if (rows.length === 0) return null;
 
   return (

@@ -1,4 +1,4 @@
-import { useMemo, useState } from 'preact/hooks';
+import { useState } from 'preact/hooks';
 import { useClient } from '../clientContext';
 import { AiText } from '../kit/AiText';
 import { EmptyState } from '../kit/EmptyState';
@@ -64,13 +64,8 @@ export function OpenTradesCard({ overview, reloadOverview }: OpenTradesCardProps
   const [reviewing, setReviewing] = useState<string | null>(null);
   const [panel, setPanel] = useState<LeadPanel | null>(null);
 
-  const ticketKey = rows.map((r) => r.TICKET ?? '').join(',');
-  const tickets = useMemo(
-    () => rows.map((r) => Number(r.TICKET)).filter((t) => Number.isFinite(t)),
-    // The list is re-read every 3 s; only a change of tickets asks again.
-    [ticketKey],
-  );
-  const strategies = useOpenPositionStrategies(tickets);
+  // The list is re-read every 3 s; the hook asks again only when the tickets change.
+  const strategies = useOpenPositionStrategies(rows.map((r) => Number(r.TICKET)));
 
   const stopMissing = (ticket: string | undefined): boolean =>
     protection.some((p) => String(p.ticket) === (ticket ?? '') && p.state !== 'pending');

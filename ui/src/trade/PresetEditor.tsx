@@ -4,7 +4,7 @@ import { useState } from 'preact/hooks';
 import { useClient } from '../clientContext';
 import { Dialog } from '../kit/Dialog';
 import { Why } from '../kit/chips';
-import { Field, NumberInput, SwitchRow } from '../kit/fields';
+import { Field, NumberInput, SwitchRow, type NumberInputProps } from '../kit/fields';
 import { errorText } from '../logic/commandErrors';
 import {
   DEFAULT_RULES,
@@ -39,10 +39,58 @@ export interface PresetEditorProps {
 
 const NAME_MAX = 60;
 
+type LevelKey =
+  | 'be_buffer_points'
+  | 'trail_atr'
+  | 'trail_points'
+  | 'trail_bars'
+  | 'trail_from_r'
+  | 'partial1_pct'
+  | 'partial1_r'
+  | 'partial2_pct'
+  | 'partial2_r'
+  | 'time_stop_hours'
+  | 'time_stop_r';
+
+/** Each level's box: its range, step and unit. */
+const LEVELS: Record<LevelKey, Omit<NumberInputProps, 'value' | 'onCommit'>> = {
+  be_buffer_points: { min: 0, max: 10_000, integer: true, unit: 'points' },
+  trail_atr: { min: 0.1, max: 20, step: 0.5, unit: '× ATR' },
+  trail_points: { min: 1, max: 100_000, step: 10, unit: 'points' },
+  trail_bars: { min: 2, max: 100, integer: true, unit: 'bars' },
+  trail_from_r: { min: 0, max: 20, step: 0.25, unit: 'R in profit' },
+  partial1_pct: { min: 1, max: 99, unit: '%' },
+  partial1_r: { min: 0.25, max: 20, step: 0.25, unit: 'R' },
+  partial2_pct: { min: 1, max: 98, unit: '%' },
+  partial2_r: { min: 0.5, max: 20, step: 0.25, unit: 'R' },
+  time_stop_hours: { min: 0.5, max: 720, unit: 'hours' },
+  time_stop_r: { min: -5, max: 20, step: 0.25, unit: 'R' },
+};
+
 function StepFields({ rules, step, set }: { rules: PresetRules; step: StepId; set: (next: PresetRules) => void }) {
+  const level = (key: LevelKey, label: string) => (
+    <NumberInput ariaLabel={label} value={rules[key]} {...LEVELS[key]} onCommit={(value) => set({ ...rules, [key]: value })} />
+  );
+  const levelField = (key: LevelKey, label: string, hint?: string) => (
+    <Field label={label} hint={hint}>
+      {level(key, label)}
+    </Field>
+  );
+  // "Close 50 % at 2 R": a share of the trade and the level it goes at.
+  const closeAt = (label: string, pct: LevelKey, r: LevelKey) => (
+    <div class="field-grid">
+      <Field label={label}>
+        <span class="inline-pair">
+          {level(pct, label)}
+          <span>at</span>
+          {level(r, `${label} at`)}
+        </span>
+      </Field>
+    </div>
+  );
+
   switch (step) {
-    case 'breakeven': {
-      const bounds = breakevenBounds(rules.be_unit);
+    case 'breakeven':
       return (
         <div class="field-grid step-fields">
           <Field label="When the trade is in profit by">
@@ -50,7 +98,7 @@ function StepFields({ rules, step, set }: { rules: PresetRules; step: StepId; se
               <NumberInput
                 ariaLabel="When the trade is in profit by"
                 value={rules.be_at}
-                {...bounds}
+                {...breakevenBounds(rules.be_unit)}
                 onCommit={(be_at) => set({ ...rules, be_at })}
               />
               <select
@@ -63,23 +111,13 @@ function StepFields({ rules, step, set }: { rules: PresetRules; step: StepId; se
               </select>
             </span>
           </Field>
-          <Field
-            label="Stop goes to the entry plus"
-            hint="Covers the spread and commission. On a 5-digit pair 10 points = 1 pip."
-          >
-            <NumberInput
-              ariaLabel="Stop goes to the entry plus"
-              value={rules.be_buffer_points}
-              min={0}
-              max={10_000}
-              integer
-              unit="points"
-              onCommit={(be_buffer_points) => set({ ...rules, be_buffer_points })}
-            />
-          </Field>
+          {levelField(
+            'be_buffer_points',
+            'Stop goes to the entry plus',
+            'Covers the spread and commission. On a 5-digit pair 10 points = 1 pip.',
+          )}
         </div>
       );
-    }
     case 'trail':
       return (
         <div class="field-grid step-fields">
@@ -93,45 +131,11 @@ function StepFields({ rules, step, set }: { rules: PresetRules; step: StepId; se
               <option value="swing">The last swing (N-bar low / high)</option>
             </select>
           </Field>
-          {rules.trail === 'atr' && (
-            <Field label="Distance" hint="The typical move of a bar on the timeframe below, ATR(14).">
-              <NumberInput
-                ariaLabel="Distance"
-                value={rules.trail_atr}
-                min={0.1}
-                max={20}
-                step={0.5}
-                unit="× ATR"
-                onCommit={(trail_atr) => set({ ...rules, trail_atr })}
-              />
-            </Field>
-          )}
-          {rules.trail === 'points' && (
-            <Field label="Distance">
-              <NumberInput
-                ariaLabel="Distance"
-                value={rules.trail_points}
-                min={1}
-                max={100_000}
-                step={10}
-                unit="points"
-                onCommit={(trail_points) => set({ ...rules, trail_points })}
-              />
-            </Field>
-          )}
-          {rules.trail === 'swing' && (
-            <Field label="Behind the low (BUY) or high (SELL) of the last" hint="Closed bars of the timeframe below.">
-              <NumberInput
-                ariaLabel="Behind the low (BUY) or high (SELL) of the last"
-                value={rules.trail_bars}
-                min={2}
-                max={100}
-                integer
-                unit="bars"
-                onCommit={(trail_bars) => set({ ...rules, trail_bars })}
-              />
-            </Field>
-          )}
+          {rules.trail === 'atr' &&
+            levelField('trail_atr', 'Distance', 'The typical move of a bar on the timeframe below, ATR(14).')}
+          {rules.trail === 'points' && levelField('trail_points', 'Distance')}
+          {rules.trail === 'swing' &&
+            levelField('trail_bars', 'Behind the low (BUY) or high (SELL) of the last', 'Closed bars of the timeframe below.')}
           {rules.trail !== 'points' && (
             <Field label="Timeframe">
               <select
@@ -146,79 +150,21 @@ function StepFields({ rules, step, set }: { rules: PresetRules; step: StepId; se
               </select>
             </Field>
           )}
-          <Field label="Start trailing from" hint="0 = at once.">
-            <NumberInput
-              ariaLabel="Start trailing from"
-              value={rules.trail_from_r}
-              min={0}
-              max={20}
-              step={0.25}
-              unit="R in profit"
-              onCommit={(trail_from_r) => set({ ...rules, trail_from_r })}
-            />
-          </Field>
+          {levelField('trail_from_r', 'Start trailing from', '0 = at once.')}
         </div>
       );
     case 'partial': {
       const second = secondPartialOn(rules);
       return (
         <div class="step-fields">
-          <div class="field-grid">
-            <Field label="Close">
-              <span class="inline-pair">
-                <NumberInput
-                  ariaLabel="Close"
-                  value={rules.partial1_pct}
-                  min={1}
-                  max={99}
-                  unit="%"
-                  onCommit={(partial1_pct) => set({ ...rules, partial1_pct })}
-                />
-                <span>at</span>
-                <NumberInput
-                  ariaLabel="Close at"
-                  value={rules.partial1_r}
-                  min={0.25}
-                  max={20}
-                  step={0.25}
-                  unit="R"
-                  onCommit={(partial1_r) => set({ ...rules, partial1_r })}
-                />
-              </span>
-            </Field>
-          </div>
+          {closeAt('Close', 'partial1_pct', 'partial1_r')}
           <SwitchRow
             title="Then move the stop to breakeven on the rest"
             checked={rules.be_after_partial}
             onChange={(be_after_partial) => set({ ...rules, be_after_partial })}
           />
           <SwitchRow title="A second step" checked={second} onChange={(on) => set(setSecondPartial(rules, on))} />
-          {second && (
-            <div class="field-grid">
-              <Field label="Then close">
-                <span class="inline-pair">
-                  <NumberInput
-                    ariaLabel="Then close"
-                    value={rules.partial2_pct}
-                    min={1}
-                    max={98}
-                    unit="%"
-                    onCommit={(partial2_pct) => set({ ...rules, partial2_pct })}
-                  />
-                  <span>at</span>
-                  <NumberInput
-                    ariaLabel="Then close at"
-                    value={rules.partial2_r}
-                    min={0.5}
-                    max={20}
-                    step={0.25}
-                    unit="R"
-                    onCommit={(partial2_r) => set({ ...rules, partial2_r })}
-                  />
-                </span>
-              </Field>
-            </div>
-          )}
+          {second && closeAt('Then close', 'partial2_pct', 'partial2_r')}
           <Why label="How the size is worked out">
             Each close is a share of the trade's original size, rounded down to the broker's lot step. A step is skipped
             when it would close less than the minimum lot, or leave less than the minimum lot open.
@@ -231,27 +177,8 @@ function StepFields({ rules, step, set }: { rules: PresetRules; step: StepId; se
         <div class="step-fields">
           <p class="muted">Closes the trade if it is still below the level after so many hours.</p>
           <div class="field-grid">
-            <Field label="After">
-              <NumberInput
-                ariaLabel="After"
-                value={rules.time_stop_hours}
-                min={0.5}
-                max={720}
-                unit="hours"
-                onCommit={(time_stop_hours) => set({ ...rules, time_stop_hours })}
-              />
-            </Field>
-            <Field label="If still below">
-              <NumberInput
-                ariaLabel="If still below"
-                value={rules.time_stop_r}
-                min={-5}
-                max={20}
-                step={0.25}
-                unit="R"
-                onCommit={(time_stop_r) => set({ ...rules, time_stop_r })}
-              />
-            </Field>
+            {levelField('time_stop_hours', 'After')}
+            {levelField('time_stop_r', 'If still below')}
           </div>
         </div>
       );

@@ -2,6 +2,7 @@
 
 import { useState } from 'preact/hooks';
 import { useClient } from '../clientContext';
+import { Field } from '../kit/fields';
 import { useShell } from '../shell/shellContext';
 import {
   PLAN_REASON_MAX,
@@ -73,8 +74,7 @@ export function QuickPlanCard({ symbol, disabled, onSaved }: QuickPlanCardProps)
         {sideButton('BUY', 'A buy')}
         {sideButton('SELL', 'A sell')}
       </div>
-      <label class="field">
-        <span>Why you are taking it</span>
+      <Field label="Why you are taking it">
         <textarea
           rows={3}
           maxLength={PLAN_REASON_MAX}
@@ -83,9 +83,8 @@ export function QuickPlanCard({ symbol, disabled, onSaved }: QuickPlanCardProps)
           aria-label="Why you are taking it"
           onInput={(e) => setRationale((e.target as HTMLTextAreaElement).value)}
         />
-      </label>
-      <label class="field">
-        <span>🛑 What would prove it wrong (optional)</span>
+      </Field>
+      <Field label="🛑 What would prove it wrong (optional)">
         <textarea
           rows={2}
           maxLength={PLAN_WRONG_IF_MAX}
@@ -94,7 +93,7 @@ export function QuickPlanCard({ symbol, disabled, onSaved }: QuickPlanCardProps)
           aria-label="What would prove it wrong (optional)"
           onInput={(e) => setInvalidation((e.target as HTMLTextAreaElement).value)}
         />
-      </label>
+      </Field>
       <div>
         <button type="button" class="outline" disabled={disabled || saving} onClick={() => void save()}>
           💾 Save the plan

@@ -5,7 +5,7 @@ import { StatusChip, Tile, TileGroup, Why } from '../kit/chips';
 import { confirmAction } from '../kit/confirm';
 import { Field, NumberInput, SwitchRow } from '../kit/fields';
 import { errorText } from '../logic/commandErrors';
-import { MISSING, percentText } from '../logic/formatTexts';
+import { MISSING, moneyText, percentText } from '../logic/formatTexts';
 import { RISK_NUMBER_FIELDS, type RiskNumberKey } from '../logic/numberFields';
 import {
   SAVED_TOAST,
@@ -63,11 +63,6 @@ function num(value: unknown): number {
 
 function positive(value: number | null | undefined): number | null {
   return typeof value === 'number' && Number.isFinite(value) && value > 0 ? value : null;
-}
-
-function moneyText(value: number, currency: string | null): string {
-  const amount = value.toLocaleString('en-US', { minimumFractionDigits: 2, maximumFractionDigits: 2 });
-  return currency ? `${amount} ${currency}` : amount;
 }
 
 /** The same values apart from the halt flag, which follows the status on its own. */

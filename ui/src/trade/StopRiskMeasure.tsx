@@ -12,7 +12,7 @@ import {
 } from '../logic/stopRiskMeasure';
 import { useShell } from '../shell/shellContext';
 
-export const STOP_RISK_POLL_MS = 30_000;
+const STOP_RISK_POLL_MS = 30_000;
 
 function clockText(ms: number): string {
   return new Date(ms).toLocaleTimeString([], { hour: '2-digit', minute: '2-digit', second: '2-digit' });

@@ -44,13 +44,7 @@ export function TodayCard({ status }: { status: TodayStatus }) {
   return (
     <section class="card today-card">
       <TileGroup label="Today">
-        <Tile
-          label="Today's result"
-          value={result.value}
-          tone={result.tone}
-          context={result.context}
-          meaning="Closed and open trades together, since the trading day started."
-        />
+        <Tile label="Today's result" meaning="Closed and open trades together, since the trading day started." {...result} />
         <Tile
           label="Daily loss room used"
           value={room.value}
@@ -65,8 +59,8 @@ export function TodayCard({ status }: { status: TodayStatus }) {
           )}
           <div class="rs-tile-context">{room.context}</div>
         </Tile>
-        <Tile label="Orders today" value={orders.value} context={orders.context} />
-        <Tile label="Each trade risks" term="Risk per trade" value={risks.value} tone={risks.tone} context={risks.context} />
+        <Tile label="Orders today" {...orders} />
+        <Tile label="Each trade risks" term="Risk per trade" {...risks} />
       </TileGroup>
       {notes.map((note) => (
         <NoteCard key={note.kind} kind="careful">

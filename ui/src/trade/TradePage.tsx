@@ -12,7 +12,7 @@ import { OpenTradesCard } from './OpenTradesCard';
 import { RiskLimitsCard } from './RiskLimitsCard';
 import { TodayCard } from './TodayCard';
 import { TradeRulesCard, useTradeRulesOverview } from './TradeRulesCard';
-import { UnknownOrdersCard } from './UnknownOrdersCard';
+import { UnknownOrdersCard, useUnknownOrders } from './UnknownOrdersCard';
 import '../styles/trade.css';
 
 /**
@@ -25,6 +25,7 @@ export function TradePage({ hidden }: { hidden: boolean }) {
   const status = shell.status.value;
   const online = shell.online.value;
   const rules = useTradeRulesOverview(!hidden);
+  const unknownOrders = useUnknownOrders(online);
 
   return (
     <div class="trade-page" hidden={hidden}>
@@ -49,8 +50,8 @@ export function TradePage({ hidden }: { hidden: boolean }) {
       <div class="trade-grid">
         <AccountCard />
         <NewOrderCard />
-        {online && <UnknownOrdersCard />}
-        <CommandsToCheckCard />
+        {online && <UnknownOrdersCard orders={unknownOrders} />}
+        <CommandsToCheckCard unknownOrders={unknownOrders} />
         <OpenTradesCard overview={rules.overview} reloadOverview={rules.reload} />
         <CheckMyTradesCard />
         <TradeRulesCard {...rules} />

@@ -8,6 +8,7 @@ import { Why } from '../kit/chips';
 import { confirmAction } from '../kit/confirm';
 import { Field, SwitchRow } from '../kit/fields';
 import { errorText } from '../logic/commandErrors';
+import { isObject } from '../logic/values';
 import {
   STEPS,
   pickedPreset,
@@ -32,14 +33,13 @@ export interface TradeRulesOverview {
 
 const RELOAD_MS = 15_000;
 
-
 const asArray = <T,>(value: unknown): T[] => (Array.isArray(value) ? (value as T[]) : []);
 const textOrNull = (value: unknown): string | null => (typeof value === 'string' && value !== '' ? value : null);
 
 /** The overview with every list present, so a partial answer cannot break the card. */
 function readOverview(raw: unknown): TradeRulesOverview {
-  const o = (typeof raw === 'object' && raw !== null ? raw : {}) as Record<string, unknown>;
-  const s = (typeof o.settings === 'object' && o.settings !== null ? o.settings : {}) as Record<string, unknown>;
+  const o = isObject(raw) ? raw : {};
+  const s = isObject(o.settings) ? o.settings : {};
   const magic = Number(o.desk_magic);
   return {
     settings: {

@@ -5,8 +5,9 @@ import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
 import { useClient } from '../clientContext';
 import { Dialog } from '../kit/Dialog';
 import { EmptyState } from '../kit/EmptyState';
-import { activityTimeText, fullTimeText, lotsText, timeMs } from '../logic/activityLog';
+import { activityTimeText, fullTimeText, timeMs } from '../logic/activityLog';
 import { errorText } from '../logic/commandErrors';
+import { lotsText } from '../logic/formatTexts';
 import { useShell } from '../shell/shellContext';
 import '../styles/cards.css';
 
@@ -134,12 +135,14 @@ function CandidatesDialog({ order, onClose, onLinked }: { order: UnknownOrder; o
   );
 }
 
-export function UnknownOrdersCard() {
+/**
+ * Reads `strategy_unknown_orders` at mount, every 30 s, on "strategies-changed"
+ * and as MetaTrader connects or drops. The Trade page shares the one list between
+ * this card and the commands to check.
+ */
+export function useUnknownOrders(online: boolean): UnknownOrder[] {
   const client = useClient();
-  const { notify } = useShell();
   const [orders, setOrders] = useState<UnknownOrder[]>([]);
-  const [choosing, setChoosing] = useState<UnknownOrder | null>(null);
-  const [busy, setBusy] = useState<string | null>(null);
   const latest = useRef(0);
 
   const load = useCallback(() => {
@@ -166,7 +169,16 @@ export function UnknownOrdersCard() {
       unlisten();
       latest.current++;
     };
-  }, [client, load]);
+  }, [client, load, online]);
+
+  return orders;
+}
+
+export function UnknownOrdersCard({ orders }: { orders: readonly UnknownOrder[] }) {
+  const client = useClient();
+  const { notify } = useShell();
+  const [choosing, setChoosing] = useState<UnknownOrder | null>(null);
+  const [busy, setBusy] = useState<string | null>(null);
 
   // Linking changes the approach of an open position too, so every page that shows one reads again.
   const resolved = () => window.dispatchEvent(new CustomEvent('strategies-changed'));
@@ -199,7 +211,7 @@ export function UnknownOrdersCard() {
           if not, mark it as not filled.
         </p>
       </div>
-      <div class="table-scroll">
+      <div class="table-wrap">
         <table class="data">
           <thead>
             <tr>
@@ -209,7 +221,7 @@ export function UnknownOrdersCard() {
               <th>Approach</th>
               <th>What happened</th>
               <th>
-                <span class="sr-only">Actions</span>
+                <span class="visually-hidden">Actions</span>
               </th>
             </tr>
           </thead>

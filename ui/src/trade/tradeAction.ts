@@ -9,7 +9,7 @@ export interface CommandInvoker {
 }
 
 /** "OK" for an accepted reply, else its kind and detail. */
-export function tradeActionText(label: string, reply: ReplyRecord | null | undefined): { text: string; ok: boolean } {
+function tradeActionText(label: string, reply: ReplyRecord | null | undefined): { text: string; ok: boolean } {
   const ok = reply?.status === 'ok';
   const said = [reply?.kind, reply?.detail].filter((part) => part !== undefined && part !== null && part !== '').join(' ');
   return { text: `${label}: ${ok ? 'OK' : said}`, ok };

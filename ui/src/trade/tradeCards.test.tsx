@@ -7,7 +7,7 @@ import { shellTestClient, type Answer } from '../testing/shellTestClient';
 import { ActivityCard } from './ActivityCard';
 import { ApproachChip, useOpenPositionStrategies } from './ApproachChip';
 import { TradeRulesCard, useTradeRulesOverview } from './TradeRulesCard';
-import { UnknownOrdersCard } from './UnknownOrdersCard';
+import { UnknownOrdersCard, useUnknownOrders } from './UnknownOrdersCard';
 
 function setup(answers: Record<string, Answer>, recent: RecentCommandRow[] = []) {
   const { client, invoke, sent } = shellTestClient(answers);
@@ -123,6 +123,10 @@ describe('activity card', () => {
 });
 
 describe('orders with an unknown outcome', () => {
+  function UnknownOrdersOnPage() {
+    return <UnknownOrdersCard orders={useUnknownOrders(true)} />;
+  }
+
   const order = (id: string, account: string | null) => ({
     intent: { id, created_ms: Date.now(), side: 'BUY', symbol: 'EURUSD', requested: { lots: 0.1 }, command_id: `c${id}`, account_id: account, detail: 'No answer came back.' },
     approach: null,
@@ -130,7 +134,7 @@ describe('orders with an unknown outcome', () => {
 
   it('shows nothing when the list cannot be read', async () => {
     const { mount, invoke } = setup({});
-    const { container } = mount(<UnknownOrdersCard />);
+    const { container } = mount(<UnknownOrdersOnPage />);
     await waitFor(() => expect(invoke).toHaveBeenCalledWith('strategy_unknown_orders'));
     expect(container.innerHTML).toBe('');
   });
@@ -144,7 +148,7 @@ describe('orders with an unknown outcome', () => {
       ],
       strategy_unknown_resolve: () => null,
     });
-    mount(<UnknownOrdersCard />);
+    mount(<UnknownOrdersOnPage />);
     const filled = await screen.findAllByRole('button', { name: 'It filled…' });
     expect(filled[1]).toHaveProperty('disabled', true);
     expect(filled[1]?.getAttribute('title')).toBe("The account wasn't verified when it was sent");
