@@ -50,6 +50,20 @@ AnswerJson summary_json(const challenge::ChallengeSummary& s) {
     return out;
 }
 
+// The "name" and "rules" arguments that starting and changing a challenge share.
+struct NamedRules {
+    std::string name;
+    challenge::ChallengeRules rules;
+};
+
+Result<NamedRules> read_named_rules(const ArgsReader& reader) {
+    auto name = reader.required<std::string>("name");
+    if (!name) return std::unexpected(name.error());
+    auto rules = reader.required<challenge::ChallengeRules>("rules");
+    if (!rules) return std::unexpected(rules.error());
+    return NamedRules{std::move(*name), std::move(*rules)};
+}
+
 Result<AnswerJson> status_or(engine::Engine& engine, std::string_view sentence) {
     auto status = challenge::challenge_status(engine);
     if (!status) return fail(std::string(sentence));
@@ -208,28 +222,24 @@ void register_challenge_commands(CommandDispatcher& dispatcher, std::shared_ptr<
         "challenge_start",
         [state, calendar](const CommandContext& context, const nlohmann::json& args) -> Result<AnswerJson> {
             const ArgsReader reader(context.command, args);
-            auto name = reader.required<std::string>("name");
-            if (!name) return std::unexpected(name.error());
-            auto rules = reader.required<challenge::ChallengeRules>("rules");
-            if (!rules) return std::unexpected(rules.error());
+            auto named = read_named_rules(reader);
+            if (!named) return std::unexpected(named.error());
             auto balance = reader.required<double>("startBalance");
             if (!balance) return std::unexpected(balance.error());
             auto start_ms = reader.optional<std::int64_t>("startMs");
             if (!start_ms) return std::unexpected(start_ms.error());
             auto phase = reader.optional<std::uint32_t>("phase");
             if (!phase) return std::unexpected(phase.error());
-            return challenge_start(*state, calendar,
-                                   StartRequest{std::move(*name), std::move(*rules), *balance, *start_ms, *phase});
+            return challenge_start(
+                *state, calendar,
+                StartRequest{std::move(named->name), std::move(named->rules), *balance, *start_ms, *phase});
         });
     dispatcher.register_handler(
         "challenge_update",
         [state, calendar](const CommandContext& context, const nlohmann::json& args) -> Result<AnswerJson> {
-            const ArgsReader reader(context.command, args);
-            auto name = reader.required<std::string>("name");
-            if (!name) return std::unexpected(name.error());
-            auto rules = reader.required<challenge::ChallengeRules>("rules");
-            if (!rules) return std::unexpected(rules.error());
-            return challenge_update(*state, calendar, *name, *rules);
+            auto named = read_named_rules(ArgsReader(context.command, args));
+            if (!named) return std::unexpected(named.error());
+            return challenge_update(*state, calendar, named->name, named->rules);
         });
     dispatcher.register_handler(
         "challenge_next_phase", [state](const CommandContext& context, const nlohmann::json& args) -> Result<AnswerJson> {

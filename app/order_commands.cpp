@@ -15,6 +15,7 @@
 #include "agents/terms/terms_gate.hpp"
 #include "app/position_commands.hpp"
 #include "core/command_args.hpp"
+#include "core/json_value.hpp"
 #include "core/log.hpp"
 #include "core/text_unicode.hpp"
 #include "engine/bridge/wire_line.hpp"
@@ -36,24 +37,15 @@ namespace vostrel::app {
 namespace {
 
 using Json = nlohmann::ordered_json;
+using ::vostrel::json::finite_or_null;
 
 constexpr std::string_view kOrdersTarget = "orders";
-
-template <class T>
-Result<T> unexpected_of(const Error& error) {
-    return std::unexpected(error);
-}
 
 Result<bridge::Side> side_from(std::string_view command, std::string_view text) {
     if (text == "BUY") return bridge::Side::Buy;
     if (text == "SELL") return bridge::Side::Sell;
     return fail(fmt::format("invalid args `side` for command `{}`: {}", command,
                             json::message::unknown_variant(text, {"BUY", "SELL"})));
-}
-
-Json number_or_null(std::optional<double> value) {
-    if (!value || !std::isfinite(*value)) return nullptr;
-    return *value;
 }
 
 double rounded(double value, int decimals) {
@@ -233,22 +225,22 @@ Figures figures_of(const bridge::TerminalSnapshot& snapshot, const bridge::Snaps
                    std::uint32_t sl_points) {
     Figures figures;
     if (quote.point > 0 && quote.tick_size > 0 && quote.tick_value > 0) {
-        figures.money_at_risk = number_or_null(quote.point * sl_points / quote.tick_size * lots * quote.tick_value);
+        figures.money_at_risk = finite_or_null(quote.point * sl_points / quote.tick_size * lots * quote.tick_value);
     }
     if (quote.margin_per_lot) {
         const double margin = lots * *quote.margin_per_lot;
-        figures.margin = number_or_null(margin);
+        figures.margin = finite_or_null(margin);
         if (snapshot.margin && snapshot.equity > 0) {
-            figures.margin_pct_after = number_or_null((*snapshot.margin + margin) / snapshot.equity * 100.0);
+            figures.margin_pct_after = finite_or_null((*snapshot.margin + margin) / snapshot.equity * 100.0);
         }
     }
     const std::optional<double> price = snapshot.ask ? snapshot.ask : snapshot.bid;
     if (price && *price > 0 && quote.tick_size > 0 && quote.tick_value > 0) {
-        figures.notional = number_or_null(*price * lots * quote.tick_value / quote.tick_size);
+        figures.notional = finite_or_null(*price * lots * quote.tick_value / quote.tick_size);
     }
     const risk::CapMeasure notional_after = risk::notional_multiple_after(snapshot, lots);
     if (const auto* known = std::get_if<risk::cap_measure::Known>(&notional_after)) {
-        figures.notional_x_after = number_or_null(known->value);
+        figures.notional_x_after = finite_or_null(known->value);
     }
     return figures;
 }
@@ -306,6 +298,7 @@ Result<nlohmann::json> preview_order(AppState& state, const PreviewOrderArgs& ar
 
     const engine::AccountState account = engine::account_state_get(engine, engine.loss);
     const double policy_risk_pct = account.sizing_risk_pct;
+    const risk::RiskLimits limits = risk::risk_limits_get(engine);
 
     double lots = 0.0;
     double risk_pct = policy_risk_pct;
@@ -319,11 +312,10 @@ Result<nlohmann::json> preview_order(AppState& state, const PreviewOrderArgs& ar
                                3);
         }
     } else {
-        const risk::RiskLimits sizing_limits = risk::risk_limits_get(engine);
         std::uint32_t stop = args.sl_points;
-        if (args.sl_points > 0 && sizing_limits.slippage_buffer_pct > 0) {
+        if (args.sl_points > 0 && limits.slippage_buffer_pct > 0) {
             const double widened =
-                std::ceil(args.sl_points * (1.0 + sizing_limits.slippage_buffer_pct / 100.0) - 0.000000001);
+                std::ceil(args.sl_points * (1.0 + limits.slippage_buffer_pct / 100.0) - 0.000000001);
             stop = static_cast<std::uint32_t>(
                 std::clamp(widened, 0.0, static_cast<double>(std::numeric_limits<std::uint32_t>::max())));
         }
@@ -335,7 +327,6 @@ Result<nlohmann::json> preview_order(AppState& state, const PreviewOrderArgs& ar
         }
     }
 
-    const risk::RiskLimits limits = risk::risk_limits_get(engine);
     const std::int64_t magic = order_magic(state);
     const bridge::EaRequest order =
         bridge::request::Order{side, snapshot.symbol, lots, args.sl_points, 0, magic, std::nullopt};
@@ -371,9 +362,9 @@ Result<nlohmann::json> preview_order(AppState& state, const PreviewOrderArgs& ar
             std::optional<risk::Refusal> verdict = risk::require_account(engine, *measured);
             if (!verdict) verdict = risk::check_open_risk_caps(before, after, limits, bridge::command_wording(order));
             stop_risk = Json::object();
-            stop_risk["before_pct"] = number_or_null(before.total_pct);
-            stop_risk["after_pct"] = number_or_null(after.total_pct);
-            stop_risk["order_risk"] = number_or_null(order_row_risk(after));
+            stop_risk["before_pct"] = finite_or_null(before.total_pct);
+            stop_risk["after_pct"] = finite_or_null(after.total_pct);
+            stop_risk["order_risk"] = finite_or_null(order_row_risk(after));
             stop_risk["max_open_risk_pct"] = limits.max_open_risk_pct;
             stop_risk["max_currency_risk_pct"] = limits.max_currency_risk_pct;
             stop_risk["after"] = risk::book_risk_json(after);
@@ -385,18 +376,18 @@ Result<nlohmann::json> preview_order(AppState& state, const PreviewOrderArgs& ar
     const Figures figures = figures_of(snapshot, quote, lots, args.sl_points);
     Json preview = Json::object();
     preview["symbol"] = snapshot.symbol;
-    preview["lots"] = number_or_null(lots);
-    preview["risk_pct"] = number_or_null(risk_pct);
-    preview["policy_risk_pct"] = number_or_null(policy_risk_pct);
-    preview["risk_multiplier"] = number_or_null(account.risk_multiplier);
+    preview["lots"] = finite_or_null(lots);
+    preview["risk_pct"] = finite_or_null(risk_pct);
+    preview["policy_risk_pct"] = finite_or_null(policy_risk_pct);
+    preview["risk_multiplier"] = finite_or_null(account.risk_multiplier);
     preview["money_at_risk"] = figures.money_at_risk;
-    preview["equity"] = number_or_null(snapshot.equity);
+    preview["equity"] = finite_or_null(snapshot.equity);
     preview["margin"] = figures.margin;
     preview["margin_pct_after"] = figures.margin_pct_after;
     preview["notional"] = figures.notional;
     preview["notional_x_after"] = figures.notional_x_after;
-    preview["spread_points"] = number_or_null(quote.spread);
-    preview["stop_level"] = number_or_null(quote.stop_level);
+    preview["spread_points"] = finite_or_null(quote.spread);
+    preview["stop_level"] = finite_or_null(quote.stop_level);
     preview["blocked"] = blocked;
     preview["cannot_size"] = cannot_size;
     preview["side"] = side_text;

@@ -61,11 +61,6 @@ std::uint64_t bars_to_ask(std::string_view timeframe, std::uint64_t count) {
     return count;
 }
 
-template <class T>
-Result<T> required(const CommandContext& context, const nlohmann::json& args, std::string_view key) {
-    return ArgsReader(context.command, args).required<T>(key);
-}
-
 }  // namespace
 
 Result<AnswerJson> history_series(history::HistoryStore& store) {
@@ -180,9 +175,10 @@ void register_price_history_commands(CommandDispatcher& dispatcher, std::shared_
         });
     dispatcher.register_handler(
         "history_delete", [state](const CommandContext& context, const nlohmann::json& args) -> Result<AnswerJson> {
-            auto symbol = required<std::string>(context, args, "symbol");
+            const ArgsReader reader(context.command, args);
+            auto symbol = reader.required<std::string>("symbol");
             if (!symbol) return std::unexpected(symbol.error());
-            auto timeframe = required<std::string>(context, args, "timeframe");
+            auto timeframe = reader.required<std::string>("timeframe");
             if (!timeframe) return std::unexpected(timeframe.error());
             return history_delete(*state->history, *symbol, *timeframe);
         });

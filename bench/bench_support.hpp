@@ -4,19 +4,15 @@
 // writing records does not count towards the measured cost.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
-#include <filesystem>
 #include <memory>
-#include <stdexcept>
-#include <string>
-#include <system_error>
 #include <vector>
 
 #include "core/log.hpp"
+#include "core/tests/temp_folder.hpp"
 
 namespace vostrel::bench {
 
@@ -55,25 +51,7 @@ Nanoseconds time_once(Operation&& operation) {
     return std::chrono::duration_cast<Nanoseconds>(std::chrono::steady_clock::now() - start);
 }
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vostrel-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary folder");
-        path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using TempFolder = vostrel::testing::TempFolder;
 
 class DroppedLog final : public log::Sink {
 public:

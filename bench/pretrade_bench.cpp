@@ -13,6 +13,7 @@
 #include "bench/idle_engine.hpp"
 #include "engine/risk/order_sizing.hpp"
 #include "engine/risk/pretrade.hpp"
+#include "engine/risk/tests/pretrade_fixtures.hpp"
 
 namespace vostrel::bench {
 namespace {
@@ -42,27 +43,8 @@ bridge::SnapshotRow open_position(std::int64_t ticket) {
 }
 
 bridge::TerminalSnapshot snapshot_with_positions() {
-    bridge::TerminalSnapshot snapshot;
-    snapshot.account = "1001";
-    snapshot.symbol = "EURUSD";
-    snapshot.equity = 100'000.0;
+    bridge::TerminalSnapshot snapshot = risk::testing::eurusd_snapshot(100'000.0);
     snapshot.margin = 500.0;
-    snapshot.bid = 1.09999;
-    snapshot.ask = 1.1;
-    snapshot.caps = {"RISK1"};
-    snapshot.base_ccy = "EUR";
-    snapshot.profit_ccy = "USD";
-    snapshot.margin_ccy = "EUR";
-    snapshot.calc = "FOREX";
-    bridge::SnapshotQuote quote;
-    quote.point = 0.00001;
-    quote.tick_size = 0.00001;
-    quote.tick_value = 1.0;
-    quote.lot_min = 0.01;
-    quote.lot_max = 100.0;
-    quote.spread = 10.0;
-    quote.margin_per_lot = 1'000.0;
-    snapshot.quote = quote;
     for (std::int64_t ticket = 1; ticket <= kPositions; ++ticket) snapshot.positions.push_back(open_position(ticket));
     return snapshot;
 }
@@ -92,11 +74,7 @@ void BM_PretradeCheck(benchmark::State& state) {
     const auto run_once = [&]() -> std::optional<risk::Refusal> {
         const auto lots = risk::size_lots_by_risk(*snapshot.quote, snapshot.equity, 0.5, stop_points);
         if (!lots) return risk::Refusal{"SIZING", lots.error().message};
-        bridge::request::Order order;
-        order.side = bridge::Side::Buy;
-        order.symbol = "EURUSD";
-        order.lots = *lots;
-        order.sl_points = stop_points;
+        const bridge::request::Order order = risk::testing::order(bridge::Side::Buy, *lots, stop_points);
         snapshot.order_check = bridge::OrderCheck{bridge::Side::Buy, *lots, 1.1, 1.098, 50.0, bridge::RiskStatus::Ok};
         const bridge::EaRequest request = order;
         auto refusal =

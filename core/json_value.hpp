@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 
 #include <nlohmann/json.hpp>
@@ -26,6 +27,16 @@ inline OrderedValue finite_or_null(double value) {
 }
 inline OrderedValue finite_or_null(const std::optional<double>& value) {
     return value ? finite_or_null(*value) : OrderedValue(nullptr);
+}
+// Any optional value: null when missing, a float as finite_or_null.
+template <class T>
+OrderedValue value_or_null(const std::optional<T>& value) {
+    if (!value) return nullptr;
+    if constexpr (std::is_floating_point_v<T>) {
+        return finite_or_null(static_cast<double>(*value));
+    } else {
+        return OrderedValue(*value);
+    }
 }
 
 // A number keeps the class it was written in: a non-negative whole number,

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,15 @@ namespace {
 using Json = json::OrderedValue;
 
 Json optional_int(const std::optional<std::int64_t>& value) { return value ? Json(*value) : Json(); }
+
+// (account id, count) rows of `sql` as a map; empty when the query fails.
+std::map<std::int64_t, std::int64_t> count_by_account(history::HistoryStore& store, std::string_view sql) {
+    std::map<std::int64_t, std::int64_t> counts;
+    auto db = history::lock_history_db(store);
+    auto read = db->query_all(sql, [&counts](const sql::Row& row) { counts[row.int64(0)] = row.int64(1); });
+    if (!read) return {};
+    return counts;
+}
 
 Json aliases_of(history::HistoryStore& store, std::int64_t account_id) {
     Json list = Json::array();
@@ -39,8 +49,7 @@ Json aliases_of(history::HistoryStore& store, std::int64_t account_id) {
 }
 
 Json account_entries(history::HistoryStore& store, const std::optional<Active>& active) {
-    const auto trades = count_by_account(
-        store, "SELECT account_id, COUNT(*) FROM closed_trades WHERE status = 'active' GROUP BY account_id");
+    const auto trades = trade_counts_by_account(store);
     const auto days = count_by_account(store, "SELECT account_id, COUNT(*) FROM trading_days GROUP BY account_id");
     const auto count_of = [](const std::map<std::int64_t, std::int64_t>& counts, std::int64_t id) {
         const auto it = counts.find(id);
@@ -140,12 +149,9 @@ Json legacy_summary(history::HistoryStore& store) {
 
 }  // namespace
 
-std::map<std::int64_t, std::int64_t> count_by_account(history::HistoryStore& store, std::string_view sql) {
-    std::map<std::int64_t, std::int64_t> counts;
-    auto db = history::lock_history_db(store);
-    auto read = db->query_all(sql, [&counts](const sql::Row& row) { counts[row.int64(0)] = row.int64(1); });
-    if (!read) return {};
-    return counts;
+std::map<std::int64_t, std::int64_t> trade_counts_by_account(history::HistoryStore& store) {
+    return count_by_account(
+        store, "SELECT account_id, COUNT(*) FROM closed_trades WHERE status = 'active' GROUP BY account_id");
 }
 
 json::OrderedValue accounts_overview(history::HistoryStore& store) {

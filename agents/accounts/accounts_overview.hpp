@@ -7,15 +7,14 @@
 
 #include <cstdint>
 #include <map>
-#include <string_view>
 
 #include "agents/history/history_store.hpp"
 #include "core/json_value.hpp"
 
 namespace vostrel::accounts {
 
-// (account id, count) rows of `sql` as a map; empty when the query fails.
-std::map<std::int64_t, std::int64_t> count_by_account(history::HistoryStore& store, std::string_view sql);
+// The active closed trades of each account; empty when the read fails.
+std::map<std::int64_t, std::int64_t> trade_counts_by_account(history::HistoryStore& store);
 
 // Each read takes the store lock by itself.
 json::OrderedValue accounts_overview(history::HistoryStore& store);

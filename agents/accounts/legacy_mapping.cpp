@@ -160,25 +160,32 @@ Result<RevertOutcome> revert_in(sql::Connection& db, std::int64_t mapping_id, st
     return outcome;
 }
 
-}  // namespace
-
-Result<std::vector<MappingRow>> account_mappings_list(history::HistoryStore& store) {
+// Every assignment, newest first, or only the one with `only_id`. The lock
+// is held for the query only; labels are read after.
+Result<std::vector<MappingRow>> mapping_rows(history::HistoryStore& store, std::optional<std::int64_t> only_id) {
     std::vector<MappingRow> rows;
     {
         auto db = history::lock_history_db(store);
         auto read = db->query_all(
             "SELECT id, created_ms, account_id, mode, ext_kind, trades, days, live_rows, reverted_ms, note "
-            "FROM account_mappings ORDER BY id DESC",
+            "FROM account_mappings WHERE ?1 IS NULL OR id = ?1 ORDER BY id DESC",
             [&rows](const sql::Row& row) {
                 rows.push_back({row.int64(0), row.int64(1), row.int64(2), "", row.text(3), row.text(4), row.int64(5),
                                 row.int64(6), row.int64(7), row.optional_int64(8), row.text(9)});
-            });
+            },
+            only_id);
         if (!read) return std::unexpected(read.error());
     }
     for (auto& row : rows) {
         if (auto account = load_trading_account(store, row.account_id)) row.label = account_display_label(*account);
     }
     return rows;
+}
+
+}  // namespace
+
+Result<std::vector<MappingRow>> account_mappings_list(history::HistoryStore& store) {
+    return mapping_rows(store, std::nullopt);
 }
 
 json::OrderedValue mapping_row_json(const MappingRow& row) {
@@ -212,14 +219,12 @@ Result<MappingRow> apply_legacy_mapping(history::HistoryStore& store, std::int64
         if (auto committed = transaction->commit(); !committed) return std::unexpected(committed.error());
         mapping_id = *applied;
     }
-    auto rows = account_mappings_list(store);
-    const auto row = rows ? std::find_if(rows->begin(), rows->end(),
-                                         [mapping_id](const MappingRow& entry) { return entry.id == mapping_id; })
-                          : std::vector<MappingRow>::iterator{};
-    if (!rows || row == rows->end()) return fail("the assignment was not recorded");
-    log::info(kJournal, "earlier history: {} trade(s) and {} day(s) assigned to {} ({})", row->trades, row->days,
-              row->label, row->mode);
-    return std::move(*row);
+    auto rows = mapping_rows(store, mapping_id);
+    if (!rows || rows->empty()) return fail("the assignment was not recorded");
+    MappingRow& row = rows->front();
+    log::info(kJournal, "earlier history: {} trade(s) and {} day(s) assigned to {} ({})", row.trades, row.days,
+              row.label, row.mode);
+    return std::move(row);
 }
 
 Result<RevertOutcome> revert_legacy_mapping(history::HistoryStore& store, std::int64_t mapping_id,

@@ -1,6 +1,7 @@
 #include "agents/accounts/legacy_plan.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <map>
 #include <set>
@@ -10,6 +11,7 @@
 
 #include "agents/accounts/trading_account.hpp"
 #include "core/time.hpp"
+#include "engine/bridge/refusal.hpp"
 
 namespace vostrel::accounts {
 namespace {
@@ -235,24 +237,17 @@ std::string_view mapping_mode_word(MappingMode mode) {
 }
 
 std::string_view ext_kind_for_platform(std::string_view platform) {
-    const bool mt5 = platform.size() == 3 && (platform[0] == 'm' || platform[0] == 'M') &&
-                     (platform[1] == 't' || platform[1] == 'T') && platform[2] == '5';
-    return mt5 ? "mt5_close" : "mt4_ticket";
+    return bridge::platform_text(platform) == "MT5" ? "mt5_close" : "mt4_ticket";
 }
 
 std::optional<std::int64_t> ticket_from_result_text(std::string_view text) {
     constexpr std::string_view prefix = "ticket #";
     if (!text.starts_with(prefix)) return std::nullopt;
     text.remove_prefix(prefix.size());
-    std::size_t digits = 0;
-    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
-    if (digits == 0) return std::nullopt;
+    // from_chars would also take a sign: the digits must come first.
+    if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
     std::int64_t ticket = 0;
-    for (std::size_t i = 0; i < digits; ++i) {
-        const int digit = text[i] - '0';
-        if (ticket > (INT64_MAX - digit) / 10) return std::nullopt;
-        ticket = ticket * 10 + digit;
-    }
+    if (std::from_chars(text.data(), text.data() + text.size(), ticket).ec != std::errc{}) return std::nullopt;
     return ticket;
 }
 

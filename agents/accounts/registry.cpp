@@ -132,20 +132,11 @@ Result<std::pair<std::int64_t, std::int64_t>> find_pending_account(sql::Connecti
 
 Result<std::vector<TradingAccount>> same_login_accounts(sql::Connection& db, std::string_view platform,
                                                         std::string_view login) {
-    std::vector<TradingAccount> list;
-    auto read = db.query_all(
-        "SELECT " + std::string(kAccountColumns) +
-            " FROM trading_accounts WHERE id <> ?3 AND ((platform = ?1 AND login = ?2) OR id IN (SELECT account_id "
-            "FROM vostrel_account_aliases WHERE platform = ?1 AND login = ?2)) ORDER BY created_ms, id",
-        [&list](const sql::Row& row) -> Result<void> {
-            auto account = trading_account_row(row);
-            if (!account) return std::unexpected(account.error());
-            list.push_back(std::move(*account));
-            return {};
-        },
+    return select_trading_accounts(
+        db,
+        "WHERE id <> ?3 AND ((platform = ?1 AND login = ?2) OR id IN (SELECT account_id FROM "
+        "vostrel_account_aliases WHERE platform = ?1 AND login = ?2)) ORDER BY created_ms, id",
         platform, login, kLegacyAccountId);
-    if (!read) return std::unexpected(read.error());
-    return list;
 }
 
 json::OrderedValue pending_json(const PendingAccount& pending, const std::vector<TradingAccount>& candidates) {

@@ -12,6 +12,7 @@
 #include "agents/accounts/trading_account.hpp"
 #include "agents/history/app_kv.hpp"
 #include "agents/history/app_kv_keys.hpp"
+#include "agents/history/counted.hpp"
 #include "core/json_reader.hpp"
 #include "core/json_writer.hpp"
 #include "core/log.hpp"
@@ -39,32 +40,23 @@ json::ReadResult<AccountScope> scope_of(const json::Value& kind, const json::Val
     return AccountScope{std::move(*list)};
 }
 
-std::string trades_text(std::int64_t n) { return fmt::format("{} trade{}", n, n == 1 ? "" : "s"); }
-
 std::string includes_note(std::int64_t n) {
     return fmt::format(
         "Includes earlier history (no account): {} recorded before the app told accounts apart. Assign them to an "
         "account in Settings \u2192 Trading accounts.",
-        trades_text(n));
+        history::counted(n, "trade", "trades"));
 }
 
 std::string excludes_note(std::int64_t n) {
     return fmt::format(
         "Earlier history (no account) isn't included: {} from before the app told accounts apart, until you assign "
         "them to an account in Settings \u2192 Trading accounts.",
-        trades_text(n));
+        history::counted(n, "trade", "trades"));
 }
 
 constexpr std::string_view kLegacyOnlyNote =
     "Earlier history: trades recorded before the app told accounts apart. Assign them to an account in Settings "
     "\u2192 Trading accounts.";
-
-std::string effective_currency(history::HistoryStore& store, const Json& entry) {
-    TradingAccount account;
-    account.id = entry["id"].get<std::int64_t>();
-    account.currency = entry["currency"].get<std::string>();
-    return account_currency(store, account);
-}
 
 // An empty currency is a key of its own that matches no other.
 bool currencies_mixed(const Json& options) {
@@ -120,25 +112,26 @@ AccountScope account_scope_resolve(history::HistoryStore& store) {
 json::OrderedValue reporting_scope_view(history::HistoryStore& store) {
     const AccountScope scope = account_scope_resolve(store);
     const auto active = active_account_id(store);
-    const Json overview = accounts_overview(store);
+    const auto trade_counts = trade_counts_by_account(store);
 
     std::int64_t legacy_trades = 0;
     Json options = Json::array();
-    for (const auto& entry : overview["accounts"]) {
-        const std::int64_t id = entry["id"].get<std::int64_t>();
-        if (id == kLegacyAccountId) legacy_trades = entry["trades"].get<std::int64_t>();
+    for (const auto& account : trading_accounts_list(store)) {
+        const auto found = trade_counts.find(account.id);
+        const std::int64_t trades = found == trade_counts.end() ? 0 : found->second;
+        if (account.id == kLegacyAccountId) legacy_trades = trades;
         Json option = Json::object();
-        option["id"] = id;
-        option["label"] = entry["label"];
-        option["platform"] = entry["platform"];
-        option["server"] = entry["server"];
-        option["login"] = entry["login"];
-        option["currency"] = effective_currency(store, entry);
-        option["kind"] = entry["kind"];
-        option["legacy"] = id == kLegacyAccountId;
-        option["archived"] = !entry["archived_ms"].is_null();
-        option["active"] = entry["active"];
-        option["trades"] = entry["trades"];
+        option["id"] = account.id;
+        option["label"] = account_display_label(account);
+        option["platform"] = account.platform;
+        option["server"] = account.server;
+        option["login"] = account.login;
+        option["currency"] = account_currency(store, account);
+        option["kind"] = account.kind;
+        option["legacy"] = account.id == kLegacyAccountId;
+        option["archived"] = account.archived_ms.has_value();
+        option["active"] = active && active->id == account.id;
+        option["trades"] = trades;
         options.push_back(std::move(option));
     }
 

@@ -12,17 +12,6 @@
 namespace vostrel::accounts {
 namespace {
 
-Result<std::optional<std::int64_t>> optional_integer(const sql::Row& row, int column) {
-    if (row.is_null(column)) return std::optional<std::int64_t>{};
-    auto value = history::integer_column(row, column);
-    if (!value) return std::unexpected(value.error());
-    return std::optional<std::int64_t>(*value);
-}
-
-std::string select_account(std::string_view tail) {
-    return "SELECT " + std::string(kAccountColumns) + " FROM trading_accounts " + std::string(tail);
-}
-
 const json::Value* member(const json::Value& object, std::string_view key) {
     const auto it = object.find(key);
     return it == object.end() ? nullptr : &*it;
@@ -36,15 +25,19 @@ std::optional<std::string> text_member(const json::Value& object, std::string_vi
 
 }  // namespace
 
+std::string select_account_sql(std::string_view tail) {
+    return "SELECT " + std::string(kAccountColumns) + " FROM trading_accounts " + std::string(tail);
+}
+
 Result<TradingAccount> trading_account_row(const sql::Row& row) {
     TradingAccount account;
     auto id = history::integer_column(row, 0);
     if (!id) return std::unexpected(id.error());
     auto created = history::integer_column(row, 9);
     if (!created) return std::unexpected(created.error());
-    auto seen = optional_integer(row, 10);
+    auto seen = history::optional_integer_column(row, 10);
     if (!seen) return std::unexpected(seen.error());
-    auto archived = optional_integer(row, 11);
+    auto archived = history::optional_integer_column(row, 11);
     if (!archived) return std::unexpected(archived.error());
     account.id = *id;
     account.platform = row.text(1);
@@ -63,7 +56,7 @@ Result<TradingAccount> trading_account_row(const sql::Row& row) {
 }
 
 Result<std::optional<TradingAccount>> trading_account_from_row(sql::Connection& db, std::int64_t id) {
-    return db.query_one(select_account("WHERE id = ?1"), trading_account_row, id);
+    return db.query_one(select_account_sql("WHERE id = ?1"), trading_account_row, id);
 }
 
 std::optional<TradingAccount> load_trading_account(history::HistoryStore& store, std::int64_t id) {
@@ -73,17 +66,8 @@ std::optional<TradingAccount> load_trading_account(history::HistoryStore& store,
 }
 
 std::vector<TradingAccount> trading_accounts_list(history::HistoryStore& store) {
-    std::vector<TradingAccount> list;
     auto db = history::lock_history_db(store);
-    auto read = db->query_all(select_account("ORDER BY id = 1 DESC, created_ms, id"),
-                              [&list](const sql::Row& row) -> Result<void> {
-                                  auto account = trading_account_row(row);
-                                  if (!account) return std::unexpected(account.error());
-                                  list.push_back(std::move(*account));
-                                  return {};
-                              });
-    if (!read) return {};
-    return list;
+    return select_trading_accounts(*db, "ORDER BY id = 1 DESC, created_ms, id").value_or(std::vector<TradingAccount>{});
 }
 
 std::string account_display_label(const TradingAccount& account) {

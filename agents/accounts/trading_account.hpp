@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "agents/history/history_store.hpp"
@@ -41,8 +42,30 @@ struct TradingAccount {
     friend bool operator==(const TradingAccount&, const TradingAccount&) = default;
 };
 
+// "SELECT <kAccountColumns> FROM trading_accounts <tail>".
+std::string select_account_sql(std::string_view tail);
+
 // A row selected with kAccountColumns; a column of the wrong type is an error.
 Result<TradingAccount> trading_account_row(const sql::Row& row);
+
+// Every account the query (`tail` after the select) gives, in its order; the
+// first bad row fails the whole list.
+template <class... Args>
+Result<std::vector<TradingAccount>> select_trading_accounts(sql::Connection& db, std::string_view tail,
+                                                            const Args&... args) {
+    std::vector<TradingAccount> list;
+    auto read = db.query_all(
+        select_account_sql(tail),
+        [&list](const sql::Row& row) -> Result<void> {
+            auto account = trading_account_row(row);
+            if (!account) return std::unexpected(account.error());
+            list.push_back(std::move(*account));
+            return {};
+        },
+        args...);
+    if (!read) return std::unexpected(read.error());
+    return list;
+}
 
 // On a connection the caller holds. Nothing when there is no such row.
 Result<std::optional<TradingAccount>> trading_account_from_row(sql::Connection& db, std::int64_t id);

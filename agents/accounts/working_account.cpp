@@ -21,11 +21,9 @@ WorkingAccount working_account(history::HistoryStore& store, settings::SettingsC
 }
 
 WorkingAccount current_trading_account(history::HistoryStore& store, settings::SettingsCell& settings) {
-    const std::string login = configured_login(settings);
     const AccountScope scope = account_scope_resolve(store);
     if (scope.only && scope.only->size() == 1) return {scope.only->front(), ""};
-    if (const auto active = active_account_id(store)) return {active->id, ""};
-    return {kLegacyAccountId, login};
+    return working_account(store, settings);
 }
 
 }  // namespace vostrel::accounts

@@ -136,21 +136,18 @@ Result<BarFetch> fetch_bars(const BarRequests& requests, history::HistoryStore& 
         shift += count;
     }
 
+    StoredSpan span;
     {
-        // A failed check leaves its earlier rows; it must not fail the download.
         auto guard = history::lock_history_db(store);
+        // A failed check leaves its earlier rows; it must not fail the download.
         (void)check_package_prices(*guard, time::now_ms());
+        auto stored = stored_span(*guard, name, timeframe);
+        if (!stored) return std::unexpected(stored.error());
+        span = *stored;
     }
-    result.cached = count_bars(store, name, timeframe);
-    auto summary = bar_series_summary(store);
-    if (!summary) return std::unexpected(summary.error());
-    for (const auto& series : *summary) {
-        if (series.symbol == name && series.timeframe == timeframe) {
-            result.first = series.first;
-            result.last = series.last;
-            break;
-        }
-    }
+    result.cached = span.count;
+    if (span.first_t) result.first = format_mt_time(*span.first_t);
+    if (span.last_t) result.last = format_mt_time(*span.last_t);
     if (!result.note && result.cached < wanted && result.available && *result.available < wanted) {
         result.note = short_history_note(*result.available, timeframe, name);
     }

@@ -4,23 +4,20 @@
 #include <optional>
 #include <utility>
 
+#include "agents/bars/market_hours.hpp"
 #include "agents/bars/mt_time.hpp"
 #include "core/number_text.hpp"
 
 namespace vostrel::bars {
 namespace {
 
-constexpr std::int64_t kWeekSecs = 604800;
 // 1970-01-01 was a Thursday: shifting by three days puts week starts on Mondays.
-constexpr std::int64_t kMondayShift = 259200;
-
-std::int64_t floor_div(std::int64_t a, std::int64_t b) {
-    const std::int64_t q = a / b;
-    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
+constexpr std::int64_t kMondayShift = 3 * kSecondsPerDay;
 
 std::int64_t bucket_of(std::int64_t t, std::int64_t period) {
-    if (period == kWeekSecs) return floor_div(t + kMondayShift, kWeekSecs) * kWeekSecs - kMondayShift;
+    if (period == kSecondsPerWeek) {
+        return floor_div(t + kMondayShift, kSecondsPerWeek) * kSecondsPerWeek - kMondayShift;
+    }
     return floor_div(t, period) * period;
 }
 

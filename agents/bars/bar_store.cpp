@@ -19,20 +19,9 @@ namespace {
 constexpr std::string_view kLogTarget = "vostrel_agents::bars";
 constexpr std::int64_t kIngestLogKept = 5000;
 
-struct StoredValues {
-    std::array<double, 5> values{};  // open, high, low, close, volume
-};
+using BarValues = std::array<double, 5>;  // open, high, low, close, volume
 
-std::array<double, 5> values_of(const Bar& bar) { return {bar.open, bar.high, bar.low, bar.close, bar.volume}; }
-
-bool is_impossible(const Bar& bar) {
-    for (double price : {bar.open, bar.high, bar.low, bar.close}) {
-        if (!std::isfinite(price) || !(price > 0.0)) return true;
-    }
-    const double tol = bar.high * 0.000000001;
-    return bar.low > bar.close + tol || bar.close > bar.high + tol || bar.low > bar.open + tol ||
-           bar.low > bar.high + tol || bar.open > bar.high + tol;
-}
+BarValues values_of(const Bar& bar) { return {bar.open, bar.high, bar.low, bar.close, bar.volume}; }
 
 // SQLite turns a NaN into NULL (which the columns refuse) and an infinity
 // into a value no reader expects, so such a row is left out on its own
@@ -43,7 +32,7 @@ bool is_storable(const Bar& bar) {
 }
 
 // Exact comparison; a NaN on either side differs.
-bool same_values(const std::array<double, 5>& a, const std::array<double, 5>& b) {
+bool same_values(const BarValues& a, const BarValues& b) {
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (!(a[i] == b[i])) return false;
     }
@@ -61,15 +50,15 @@ std::string unstorable_note(std::uint64_t count) {
     return std::to_string(count) + " bars were left out because their values are not all finite numbers.";
 }
 
-Result<std::unordered_map<std::int64_t, StoredValues>> stored_between(sql::Connection& db, std::string_view symbol,
-                                                                      std::string_view timeframe, std::int64_t from,
-                                                                      std::int64_t to, std::size_t expected) {
-    std::unordered_map<std::int64_t, StoredValues> stored;
+Result<std::unordered_map<std::int64_t, BarValues>> stored_between(sql::Connection& db, std::string_view symbol,
+                                                                   std::string_view timeframe, std::int64_t from,
+                                                                   std::int64_t to, std::size_t expected) {
+    std::unordered_map<std::int64_t, BarValues> stored;
     stored.reserve(expected);
     auto read = db.query_all(
         "SELECT t, open, high, low, close, volume FROM bars WHERE symbol = ?1 AND tf = ?2 AND t >= ?3 AND t <= ?4",
         [&](const sql::Row& row) {
-            stored[row.int64(0)] = StoredValues{{row.real(1), row.real(2), row.real(3), row.real(4), row.real(5)}};
+            stored[row.int64(0)] = BarValues{row.real(1), row.real(2), row.real(3), row.real(4), row.real(5)};
         },
         symbol, timeframe, from, to);
     if (!read) return std::unexpected(read.error());
@@ -99,6 +88,15 @@ Result<std::uint64_t> write_rows(sql::Connection& db, std::string_view symbol, s
 
 }  // namespace
 
+bool impossible_prices(double open, double high, double low, double close) {
+    for (double price : {open, high, low, close}) {
+        if (!std::isfinite(price) || !(price > 0.0)) return true;
+    }
+    const double tolerance = high * 1e-9;
+    return low > close + tolerance || close > high + tolerance || low > open + tolerance ||
+           low > high + tolerance || open > high + tolerance;
+}
+
 Result<ImportedBars> import_bars(history::HistoryStore& store, std::string_view symbol, std::string_view timeframe,
                                  std::int32_t digits, std::string_view source, const std::vector<Bar>& rows,
                                  const time::WallClock& clock) {
@@ -127,7 +125,7 @@ Result<ImportedBars> import_bars(history::HistoryStore& store, std::string_view 
         }
         largest = largest ? std::max(*largest, *t) : *t;
         smallest = std::min(smallest, *t);
-        if (is_impossible(bar)) ++counts.impossible;
+        if (impossible_prices(bar.open, bar.high, bar.low, bar.close)) ++counts.impossible;
         const bool storable = is_storable(bar);
         if (!storable) ++outcome.unstorable;
         parsed.push_back({*t, &bar, storable});
@@ -140,7 +138,7 @@ Result<ImportedBars> import_bars(history::HistoryStore& store, std::string_view 
         for (const auto& row : parsed) {
             if (!row.storable) continue;  // never written, so the stored bar stays as it was
             const auto found = stored->find(row.t);
-            if (found == stored->end() || same_values(found->second.values, values_of(*row.bar))) continue;
+            if (found == stored->end() || same_values(found->second, values_of(*row.bar))) continue;
             if (!revised_times.insert(row.t).second) continue;
             ++counts.revised;
             counts.from_t = counts.from_t ? std::min(*counts.from_t, row.t) : row.t;
@@ -187,23 +185,29 @@ Result<void> bar_ingest_log_add(sql::Connection& db, std::string_view symbol, st
                       kIngestLogKept);
 }
 
+Result<StoredSpan> stored_span(sql::Connection& db, std::string_view symbol, std::string_view timeframe) {
+    auto span = db.query_one(
+        "SELECT COUNT(*), MIN(t), MAX(t) FROM bars WHERE symbol = ?1 AND tf = ?2",
+        [](const sql::Row& row) {
+            return StoredSpan{static_cast<std::uint64_t>(std::max<std::int64_t>(row.int64(0), 0)),
+                              row.optional_int64(1), row.optional_int64(2)};
+        },
+        symbol, timeframe);
+    if (!span) return std::unexpected(span.error());
+    return span->value_or(StoredSpan{});
+}
+
 std::uint64_t count_bars(history::HistoryStore& store, std::string_view symbol, std::string_view timeframe) {
     auto guard = history::lock_history_db(store);
-    auto count = guard->query_one(
-        "SELECT count(*) FROM bars WHERE symbol = ?1 AND tf = ?2", [](const sql::Row& row) { return row.int64(0); },
-        symbol, timeframe);
-    if (!count || !*count || **count < 0) return 0;
-    return static_cast<std::uint64_t>(**count);
+    const auto span = stored_span(*guard, symbol, timeframe);
+    return span ? span->count : 0;
 }
 
 std::optional<std::int64_t> newest_bar_time(history::HistoryStore& store, std::string_view symbol,
                                             std::string_view timeframe) {
     auto guard = history::lock_history_db(store);
-    auto newest = guard->query_one(
-        "SELECT max(t) FROM bars WHERE symbol = ?1 AND tf = ?2",
-        [](const sql::Row& row) { return row.optional_int64(0); }, symbol, timeframe);
-    if (!newest || !*newest) return std::nullopt;
-    return **newest;
+    const auto span = stored_span(*guard, symbol, timeframe);
+    return span ? span->last_t : std::nullopt;
 }
 
 Result<std::vector<Bar>> load_bars_range(history::HistoryStore& store, std::string_view symbol,
@@ -291,18 +295,12 @@ Result<std::uint64_t> delete_bar_series(history::HistoryStore& store, std::strin
     auto tx = sql::Transaction::begin(db);
     if (!tx) return std::unexpected(tx.error());
 
-    auto range = db.query_one(
-        "SELECT COUNT(*), MIN(t), MAX(t) FROM bars WHERE symbol = ?1 AND tf = ?2",
-        [](const sql::Row& row) {
-            IngestCounts counts;
-            counts.deleted = static_cast<std::uint64_t>(std::max<std::int64_t>(row.int64(0), 0));
-            counts.from_t = row.optional_int64(1);
-            counts.to_t = row.optional_int64(2);
-            return counts;
-        },
-        symbol, timeframe);
-    if (!range) return std::unexpected(range.error());
-    const IngestCounts counts = range->value_or(IngestCounts{});
+    auto span = stored_span(db, symbol, timeframe);
+    if (!span) return std::unexpected(span.error());
+    IngestCounts counts;
+    counts.deleted = span->count;
+    counts.from_t = span->first_t;
+    counts.to_t = span->last_t;
 
     if (auto logged = bar_ingest_log_add(db, symbol, timeframe, "", counts, at_ms); !logged) {
         return std::unexpected(logged.error());

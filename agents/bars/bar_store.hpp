@@ -37,6 +37,11 @@ struct Bar {
     friend bool operator==(const Bar&, const Bar&) = default;
 };
 
+// Prices no market gives: one not finite or not above 0, or a high and low
+// that do not enclose each other, the open and the close (beyond a
+// billionth of the high). Imports count such bars and the audit lists them.
+bool impossible_prices(double open, double high, double low, double close);
+
 // The counts one ingest log row records.
 struct IngestCounts {
     std::optional<std::int64_t> from_t;  // first time of the revised or deleted range
@@ -74,6 +79,15 @@ Result<ImportedBars> import_bars(history::HistoryStore& store, std::string_view 
 // newest 5000. Runs on a connection the caller holds, inside its transaction.
 Result<void> bar_ingest_log_add(sql::Connection& db, std::string_view symbol, std::string_view timeframe,
                                 std::string_view source, const IngestCounts& counts, std::int64_t at_ms);
+
+// How many bars a series holds and the open times of its oldest and newest
+// (absent without bars). Runs on a connection the caller holds.
+struct StoredSpan {
+    std::uint64_t count = 0;
+    std::optional<std::int64_t> first_t;
+    std::optional<std::int64_t> last_t;
+};
+Result<StoredSpan> stored_span(sql::Connection& db, std::string_view symbol, std::string_view timeframe);
 
 // Stored bars of a series; 0 on any failure.
 std::uint64_t count_bars(history::HistoryStore& store, std::string_view symbol, std::string_view timeframe);

@@ -4,6 +4,7 @@
 #include <fmt/ranges.h>
 
 #include "agents/bars/mt_time.hpp"
+#include "agents/history/counted.hpp"
 #include "agents/history/rows.hpp"
 
 namespace vostrel::bars {
@@ -11,10 +12,6 @@ namespace {
 
 constexpr std::string_view kPortfolioPrefix = "portfolio:";
 constexpr char kNameSymbolSeparator = '\x1f';
-
-std::string counted_item(std::int64_t n, std::string_view one, std::string_view many) {
-    return fmt::format("{} {}", n, n == 1 ? one : many);
-}
 
 Result<std::uint64_t> count_column(const sql::Row& row, int column) {
     auto value = history::integer_column(row, column);
@@ -44,14 +41,14 @@ std::string price_history_change_note(std::int64_t changed, std::int64_t missing
                                       std::optional<std::int64_t> to_t) {
     std::vector<std::string> items;
     if (changed > 0) {
-        items.push_back(counted_item(changed, "bar now has different prices", "bars now have different prices"));
+        items.push_back(history::counted(changed, "bar now has different prices", "bars now have different prices"));
     }
     if (missing > 0) {
-        items.push_back(counted_item(missing, "bar is no longer in the price history",
+        items.push_back(history::counted(missing, "bar is no longer in the price history",
                                      "bars are no longer in the price history"));
     }
     if (added > 0) {
-        items.push_back(counted_item(added, "bar was added in its period that it didn't have",
+        items.push_back(history::counted(added, "bar was added in its period that it didn't have",
                                      "bars were added in its period that it didn't have"));
     }
     std::string range;

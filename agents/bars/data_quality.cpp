@@ -2,16 +2,11 @@
 
 #include <utility>
 
+#include "agents/bars/market_hours.hpp"
 #include "agents/bars/mt_time.hpp"
 #include "agents/bars/price_checks.hpp"
 
 namespace vostrel::bars {
-namespace {
-
-// Floor division, so an instant before 1970 still lands in its own second.
-std::int64_t whole_seconds(std::int64_t ms) { return ms / 1000 - (ms % 1000 < 0 ? 1 : 0); }
-
-}  // namespace
 
 DataQualityParts default_data_quality_parts() {
     return DataQualityParts{
@@ -37,7 +32,8 @@ DataQualityReport build_data_quality_report(history::HistoryStore& store, const 
     }
 
     const auto offset = broker_offset_secs(store);
-    const std::int64_t broker_now = offset ? whole_seconds(facts.now_ms) + *offset : 0;
+    // Floor division, so an instant before 1970 still lands in its own second.
+    const std::int64_t broker_now = offset ? floor_div(facts.now_ms, 1000) + *offset : 0;
     report.history = audit_price_series(store, offset.has_value(), broker_now);
     if (report.history.error) report.errors.push_back("Price history couldn't be read: " + *report.history.error);
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <set>
 
+#include "core/time.hpp"
+
 namespace vostrel::bars {
 namespace {
 
@@ -14,40 +16,8 @@ constexpr std::size_t kFxOpenWeekdays = 5;
 constexpr std::uint64_t kWeeksToLearn = 4;
 constexpr double kOpenShare = 0.3;
 
-constexpr std::int64_t kFirstYear = -32767;
-constexpr std::int64_t kLastYear = 32767;
-
-struct CivilDate {
-    std::int64_t year;
-    std::int64_t month;
-    std::int64_t day;
-};
-
-// Days since 1970-01-01 of a proleptic Gregorian date, and back.
-constexpr std::int64_t days_from_civil(std::int64_t year, std::int64_t month, std::int64_t day) {
-    year -= month <= 2 ? 1 : 0;
-    const std::int64_t era = floor_div(year, 400);
-    const std::int64_t year_of_era = year - era * 400;
-    const std::int64_t day_of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-    const std::int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
-    return era * 146097 + day_of_era - 719468;
-}
-
-constexpr CivilDate civil_from_days(std::int64_t days) {
-    const std::int64_t shifted = days + 719468;
-    const std::int64_t era = floor_div(shifted, 146097);
-    const std::int64_t day_of_era = shifted - era * 146097;
-    const std::int64_t year_of_era =
-        (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-    const std::int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-    const std::int64_t month_index = (5 * day_of_year + 2) / 153;
-    const std::int64_t day = day_of_year - (153 * month_index + 2) / 5 + 1;
-    const std::int64_t month = month_index < 10 ? month_index + 3 : month_index - 9;
-    return {year_of_era + era * 400 + (month <= 2 ? 1 : 0), month, day};
-}
-
 // Gregorian computus (Meeus/Jones/Butcher) as a day count.
-constexpr std::int64_t easter_sunday(std::int64_t year) {
+std::int64_t easter_sunday(std::int64_t year) {
     const std::int64_t a = floor_mod(year, 19);
     const std::int64_t b = floor_div(year, 100);
     const std::int64_t c = floor_mod(year, 100);
@@ -62,7 +32,9 @@ constexpr std::int64_t easter_sunday(std::int64_t year) {
     const std::int64_t m = (a + 11 * h + 22 * l) / 451;
     const std::int64_t month = (h + l - 7 * m + 114) / 31;
     const std::int64_t day = (h + l - 7 * m + 114) % 31 + 1;
-    return days_from_civil(year, month, day);
+    return time::days_from_civil(time::Date{std::chrono::year(static_cast<int>(year)),
+                                             std::chrono::month(static_cast<unsigned>(month)),
+                                             std::chrono::day(static_cast<unsigned>(day))});
 }
 
 std::size_t slot_count(std::int64_t tf) { return tf < kSecondsPerDay ? kHourSlots : kDaySlots; }
@@ -116,11 +88,15 @@ MarketHours learn_market_hours(std::span<const TimedBar> bars, std::int64_t tf) 
 
 bool is_market_holiday(std::int64_t t) {
     const std::int64_t day = broker_day(t);
-    if (day < days_from_civil(kFirstYear, 1, 1) || day > days_from_civil(kLastYear, 12, 31)) return false;
-    const CivilDate date = civil_from_days(day);
-    if (date.month == 1 && date.day == 1) return true;
-    if (date.month == 12 && (date.day == 24 || date.day == 25 || date.day == 26 || date.day == 31)) return true;
-    const std::int64_t easter = easter_sunday(date.year);
+    const auto date = time::civil_from_days(day);
+    if (!date) return false;
+    const auto month = static_cast<unsigned>(date->month());
+    const auto day_of_month = static_cast<unsigned>(date->day());
+    if (month == 1 && day_of_month == 1) return true;
+    if (month == 12 && (day_of_month == 24 || day_of_month == 25 || day_of_month == 26 || day_of_month == 31)) {
+        return true;
+    }
+    const std::int64_t easter = easter_sunday(static_cast<int>(date->year()));
     return day == easter - 2 || day == easter + 1;
 }
 

@@ -1,10 +1,10 @@
 #include "agents/bars/series_audit.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <map>
 #include <utility>
 
+#include "agents/bars/bar_store.hpp"
 #include "agents/bars/mt_time.hpp"
 #include "agents/history/counted.hpp"
 #include "agents/history/rows.hpp"
@@ -23,7 +23,6 @@ constexpr std::string_view kBarsSql =
 constexpr std::int64_t kUnknownTimeframeSecs = 3600;
 constexpr std::size_t kLargestGaps = 12;
 constexpr std::size_t kExamples = 5;
-constexpr double kPriceTolerance = 1e-9;
 
 using SeriesKey = std::pair<std::string, std::string>;
 
@@ -97,15 +96,6 @@ Result<std::vector<TimedBar>> read_series_bars(sql::Connection& db, const Series
     return bars;
 }
 
-bool has_impossible_prices(const TimedBar& bar) {
-    for (const double price : {bar.open, bar.high, bar.low, bar.close}) {
-        if (!std::isfinite(price) || price <= 0.0) return true;
-    }
-    const double tolerance = bar.high * kPriceTolerance;
-    return bar.close > bar.high + tolerance || bar.low > bar.open + tolerance || bar.low > bar.high + tolerance ||
-           bar.open > bar.high + tolerance || bar.low > bar.close + tolerance;
-}
-
 std::string schedule_text(const MarketHours& hours) {
     if (hours.every_week) return "every week expected";
     const std::string weeks = std::to_string(hours.weeks);
@@ -133,7 +123,7 @@ std::uint64_t stale_threshold(std::int64_t bar_secs) {
 void check_bars(SeriesAudit& audit, std::span<const TimedBar> bars, std::int64_t bar_secs) {
     for (const auto& bar : bars) {
         const bool off_grid = bar_secs <= kSecondsPerDay && floor_mod(bar.t, bar_secs) != 0;
-        const bool impossible = has_impossible_prices(bar);
+        const bool impossible = impossible_prices(bar.open, bar.high, bar.low, bar.close);
         if (off_grid) ++audit.off_grid;
         if (impossible) ++audit.impossible;
         if ((off_grid || impossible) && audit.examples.size() < kExamples) {

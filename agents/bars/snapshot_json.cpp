@@ -15,8 +15,6 @@ Json numbers(const std::vector<double>& values) {
     return array;
 }
 
-}  // namespace
-
 Json pivots_json(const std::optional<Pivots>& pivots) {
     if (!pivots) return nullptr;
     return Json{{"p", finite_or_null(pivots->p)},
@@ -38,6 +36,8 @@ Json consensus_json(const Consensus& consensus) {
                 {"score", consensus.score},
                 {"label", consensus.label}};
 }
+
+}  // namespace
 
 Json timeframe_json(const TimeframeReadings& readings) {
     Json out = Json::object();

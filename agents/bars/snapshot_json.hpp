@@ -82,12 +82,10 @@ struct SymbolTechnicals {
     friend bool operator==(const SymbolTechnicals&, const SymbolTechnicals&) = default;
 };
 
-// Keys "p", "r1", "r2", "s1", "s2"; null for no pivots.
-nlohmann::ordered_json pivots_json(const std::optional<Pivots>& pivots);
-// Keys "high", "low", "close"; null for no range.
-nlohmann::ordered_json range_json(const std::optional<Range>& range);
-// Keys "bullish", "bearish", "neutral", "score", "label".
-nlohmann::ordered_json consensus_json(const Consensus& consensus);
+// Nested objects: pivots have the keys "p", "r1", "r2", "s1", "s2" and a range
+// "high", "low", "close" (each null when there is none); a panel consensus
+// has "bullish", "bearish", "neutral", "score", "label".
+
 // Up to 25 keys from "timeframe" to "regime", then "panel" only when the
 // panel has readings and "panel_consensus" only when there is one.
 nlohmann::ordered_json timeframe_json(const TimeframeReadings& readings);

@@ -33,13 +33,6 @@ Result<double> real_column(const sql::Row& row, int column) {
     return row.real(column);
 }
 
-Result<std::optional<std::int64_t>> optional_integer(const sql::Row& row, int column) {
-    if (row.is_null(column)) return std::optional<std::int64_t>{};
-    auto value = history::integer_column(row, column);
-    if (!value) return std::unexpected(value.error());
-    return std::optional<std::int64_t>(*value);
-}
-
 Result<void> end_active(sql::Connection& db, std::int64_t now_ms) {
     if (auto ended = db.execute("UPDATE challenges SET status = 'ended', ended_ms = ?1 WHERE active = 1 AND "
                                 "status = 'active'",
@@ -135,7 +128,7 @@ Result<ChallengeRow> read_challenge_row(const sql::Row& row) {
     if (!status) return std::unexpected(status.error());
     auto reason = text_column(row, 10);
     if (!reason) return std::unexpected(reason.error());
-    auto ended = optional_integer(row, 11);
+    auto ended = history::optional_integer_column(row, 11);
     if (!ended) return std::unexpected(ended.error());
     c.state.status = std::move(*status);
     c.state.reason = std::move(*reason);

@@ -26,19 +26,12 @@ std::optional<std::string> last_component(std::string_view path) {
 std::optional<std::string> version_from_source(const fs::path& source) {
     const auto text = read_text_file(source);
     if (!text) return std::nullopt;
-    std::string_view rest = *text;
-    while (!rest.empty()) {
-        const std::size_t end = rest.find('\n');
-        std::string_view line = rest.substr(0, end);
-        if (line.ends_with('\r')) line.remove_suffix(1);
-        if (line.find("#property version") != std::string_view::npos) {
-            const std::size_t open = line.find('"');
-            if (open == std::string_view::npos) return std::string();
-            const std::string_view after = line.substr(open + 1);
-            return std::string(after.substr(0, after.find('"')));
-        }
-        if (end == std::string_view::npos) break;
-        rest.remove_prefix(end + 1);
+    for (const std::string_view line : text_lines(*text)) {
+        if (line.find("#property version") == std::string_view::npos) continue;
+        const std::size_t open = line.find('"');
+        if (open == std::string_view::npos) return std::string();
+        const std::string_view after = line.substr(open + 1);
+        return std::string(after.substr(0, after.find('"')));
     }
     return std::nullopt;
 }

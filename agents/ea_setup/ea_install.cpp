@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "agents/ea_setup/discovery.hpp"
+#include "agents/ea_setup/ea_preset.hpp"
 #include "agents/ea_setup/terminal_control.hpp"
 #include "core/durable_file.hpp"
 #include "core/text_unicode.hpp"
@@ -14,8 +15,6 @@
 namespace vostrel::ea_setup {
 namespace fs = std::filesystem;
 namespace {
-
-constexpr std::string_view kNotDataFolder = "not a MetaTrader data folder (no MQL4 or MQL5 inside)";
 
 std::vector<std::uint32_t> version_numbers(std::string_view version) {
     std::vector<std::uint32_t> numbers;
@@ -41,7 +40,7 @@ bool is_current(const TerminalInfo& terminal) {
 Result<void> restart_terminal(const SetupEnv& env, const TerminalInfo& terminal) {
     const fs::path data_dir(terminal.data_dir);
     if (auto closed = close_terminal(env, data_dir); !closed) return closed;
-    const fs::path ini = data_dir / "config" / "vostrel-app.ini";
+    const fs::path ini = startup_path(data_dir);
     std::error_code ec;
     const bool has_ini = fs::is_regular_file(ini, ec);
     return start_terminal(env, data_dir, terminal.platform, has_ini ? std::optional(ini) : std::nullopt);

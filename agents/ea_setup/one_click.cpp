@@ -33,7 +33,7 @@ nlohmann::ordered_json one_click_json(const OneClickResult& result) {
 Result<OneClickResult> connect_one_click(const SetupEnv& env, const ConnectInputs& inputs,
                                          const std::filesystem::path& data_dir, bool restart) {
     const auto platform = detect_platform(data_dir);
-    if (!platform) return fail("not a MetaTrader data folder (no MQL4 or MQL5 inside)");
+    if (!platform) return fail(std::string(kNotDataFolder));
     const std::string symbol = chart_symbol(inputs.brief_symbols);
     OneClickResult result;
 

@@ -49,6 +49,19 @@ std::optional<std::string> read_text_file(const fs::path& path) {
     return text::to_valid_utf8(content);
 }
 
+std::vector<std::string_view> text_lines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        lines.push_back(line);
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
 std::optional<fs::path> wine_prefix_of(const fs::path& data_dir) {
     fs::path at = data_dir.lexically_normal();
     if (!at.has_filename()) at = at.parent_path();

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vostrel::ea_setup {
 
@@ -25,9 +26,16 @@ std::filesystem::path experts_dir(const std::filesystem::path& data_dir, Platfor
 // MT5 when MQL5/Experts is a folder, else MT4 when MQL4/Experts is, else none.
 std::optional<Platform> detect_platform(const std::filesystem::path& data_dir);
 
+// The refusal of a folder detect_platform finds no platform in.
+inline constexpr std::string_view kNotDataFolder = "not a MetaTrader data folder (no MQL4 or MQL5 inside)";
+
 // Whole file; FF FE starts UTF-16LE (an unpaired surrogate makes it
 // unreadable), anything else is UTF-8 with bad bytes replaced.
 std::optional<std::string> read_text_file(const std::filesystem::path& path);
+
+// The lines of a text, LF or CR LF ended, without their ends; no empty
+// line after a final line end.
+std::vector<std::string_view> text_lines(std::string_view text);
 
 // The prefix of a data folder laid out as
 // <prefix>/drive_c/users/<user>/AppData/Roaming/MetaQuotes/Terminal/<id>.

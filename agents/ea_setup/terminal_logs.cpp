@@ -12,19 +12,6 @@ constexpr std::string_view kEaName = "Corvale";
 
 bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
-std::vector<std::string_view> split_lines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        if (line.ends_with('\r')) line.remove_suffix(1);
-        lines.push_back(line);
-        if (end == std::string_view::npos) break;
-        text.remove_prefix(end + 1);
-    }
-    return lines;
-}
-
 // The run of non-space characters at the start.
 std::string_view first_word(std::string_view text) {
     std::size_t end = 0;
@@ -55,7 +42,7 @@ std::optional<std::string> scan_experts_log(const std::filesystem::path& data_di
     const auto text = read_text_file(data_dir / mql_folder(platform) / "Logs" / (std::string(today) + ".log"));
     if (!text) return std::nullopt;
     std::optional<std::string> blocked;
-    for (const std::string_view line : split_lines(*text)) {
+    for (const std::string_view line : text_lines(*text)) {
         if (line.find(kEaName) == std::string_view::npos) continue;
         const std::string lower = text::to_lower(line);
         const bool refusal = lower.find("4060") != std::string::npos || lower.find("4014") != std::string::npos ||
@@ -74,7 +61,7 @@ bool scan_terminal_journal(const std::filesystem::path& data_dir, std::string_vi
     const auto text = read_text_file(data_dir / "logs" / (std::string(today) + ".log"));
     if (!text) return false;
     std::map<std::string, bool> loaded_by_chart;
-    for (const std::string_view line : split_lines(*text)) {
+    for (const std::string_view line : text_lines(*text)) {
         const std::size_t at = line.find(kEaName);
         if (at == std::string_view::npos) continue;
         std::string_view rest = line.substr(at + kEaName.size());

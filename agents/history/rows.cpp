@@ -32,6 +32,13 @@ Result<std::int64_t> integer_column(const sql::Row& row, int column) {
     return value;
 }
 
+Result<std::optional<std::int64_t>> optional_integer_column(const sql::Row& row, int column) {
+    if (row.is_null(column)) return std::optional<std::int64_t>{};
+    auto value = integer_column(row, column);
+    if (!value) return std::unexpected(value.error());
+    return std::optional<std::int64_t>(*value);
+}
+
 Result<std::optional<std::int64_t>> next_row_i64(sql::Statement& statement) {
     auto step = statement.step();
     if (!step) return std::unexpected(step.error());

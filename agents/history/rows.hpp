@@ -26,6 +26,9 @@ Result<std::int64_t> query_i64(sql::Connection& db, std::string_view sql);
 // naming the column.
 Result<std::int64_t> integer_column(const sql::Row& row, int column);
 
+// The same for a column that may be NULL, which reads as nothing.
+Result<std::optional<std::int64_t>> optional_integer_column(const sql::Row& row, int column);
+
 // One step of an id list: the next row's single integer, or nothing at the end.
 Result<std::optional<std::int64_t>> next_row_i64(sql::Statement& statement);
 

@@ -1,12 +1,11 @@
 #include "agents/intents/approach_refs.hpp"
 
-#include <charconv>
-
 #include <fmt/format.h>
 
 #include "core/crypto.hpp"
 #include "core/json_value.hpp"
 #include "core/json_writer.hpp"
+#include "core/number_text.hpp"
 
 namespace vostrel::intents {
 namespace {
@@ -32,21 +31,6 @@ Result<std::optional<PlanRow>> plan_row(sql::Connection& db, std::int64_t plan_i
     return db.query_one(
         "SELECT id, symbol, side, created_ms FROM strat_plans WHERE id = ?1",
         [](const sql::Row& row) { return PlanRow{row.int64(0), row.text(1), row.text(2), row.int64(3)}; }, plan_id);
-}
-
-std::optional<std::int64_t> parse_integer_text(std::string_view text) {
-    const bool signed_text = !text.empty() && (text.front() == '+' || text.front() == '-');
-    const std::string_view digits = signed_text ? text.substr(1) : text;
-    if (digits.empty()) return std::nullopt;
-    for (const char c : digits) {
-        if (c < '0' || c > '9') return std::nullopt;
-    }
-    // from_chars takes a leading "-" but not a "+".
-    const std::string_view number = !text.empty() && text.front() == '-' ? text : digits;
-    std::int64_t value = 0;
-    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (ec != std::errc{} || end != number.data() + number.size()) return std::nullopt;
-    return value;
 }
 
 Result<PlaybookVersionRef> playbook_version_ref(sql::Connection& db, std::int64_t version_id) {
@@ -89,8 +73,8 @@ Result<PlaybookVersionRef> playbook_version_ref(sql::Connection& db, std::int64_
 
 Result<void> check_ref_current(sql::Connection& db, const StrategyRefRow& ref) {
     if (ref.kind == "rule") {
-        const auto rule_id = parse_integer_text(ref.source_id);
-        const auto version_row = parse_integer_text(ref.version_id);
+        const auto rule_id = parse_wire_integer(ref.source_id);
+        const auto version_row = parse_wire_integer(ref.version_id);
         if (!rule_id || !version_row) return stale("the rule version is unreadable");
         auto version = db.query_one("SELECT version FROM rule_versions WHERE id = ?1 AND rule_id = ?2",
                                     [](const sql::Row& row) { return row.int64(0); }, *version_row, *rule_id);
@@ -99,7 +83,7 @@ Result<void> check_ref_current(sql::Connection& db, const StrategyRefRow& ref) {
         return {};
     }
     if (ref.kind == "playbook") {
-        const auto version_row = parse_integer_text(ref.version_id);
+        const auto version_row = parse_wire_integer(ref.version_id);
         if (!version_row) return stale("the playbook version is unreadable");
         auto built = playbook_version_ref(db, *version_row);
         if (!built) return std::unexpected(built.error());
@@ -109,7 +93,7 @@ Result<void> check_ref_current(sql::Connection& db, const StrategyRefRow& ref) {
         return {};
     }
     if (ref.kind == "plan") {
-        const auto plan_id = parse_integer_text(ref.version_id);
+        const auto plan_id = parse_wire_integer(ref.version_id);
         if (!plan_id) return stale("the plan is unreadable");
         auto plan = plan_row(db, *plan_id);
         if (!plan) return std::unexpected(plan.error());

@@ -38,10 +38,6 @@ struct PlanRow {
 Result<std::optional<StrategyRefRow>> strategy_ref_row(sql::Connection& db, std::int64_t ref_id);
 Result<std::optional<PlanRow>> plan_row(sql::Connection& db, std::int64_t plan_id);
 
-// Ids stored as text: an optional "+" or "-", then ASCII digits only,
-// within the signed 64-bit range.
-std::optional<std::int64_t> parse_integer_text(std::string_view text);
-
 // The snapshot hash a playbook version would get now: SHA-256 of the
 // canonical text (keys sorted, compact) of the version and its checklist.
 // Also the playbook id, as the reference's source id. Fails with

@@ -2,6 +2,7 @@
 
 #include "core/json_writer.hpp"
 #include "core/text_unicode.hpp"
+#include "engine/bridge/refusal.hpp"
 
 namespace vostrel::intents {
 namespace {
@@ -19,10 +20,7 @@ Result<std::optional<std::string>> account_platform(sql::Connection& db, std::in
 }
 
 std::string_view position_namespace(std::string_view platform) {
-    const std::string_view trimmed = text::trim(platform);
-    const bool mt5 = trimmed.size() == 3 && (trimmed[0] == 'm' || trimmed[0] == 'M') &&
-                     (trimmed[1] == 't' || trimmed[1] == 'T') && trimmed[2] == '5';
-    return mt5 ? "mt5_position" : "mt4_ticket";
+    return bridge::platform_text(text::trim(platform)) == "MT5" ? "mt5_position" : "mt4_ticket";
 }
 
 std::string_view capture_state_for(const StratIntent& intent) {

@@ -2,9 +2,7 @@
 // entry resolved, the argument checks, the scope and the assignment
 // commands, and the account number the app trades.
 
-#include <chrono>
 #include <fstream>
-#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,10 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "agents/accounts/registry.hpp"
-#include "agents/history/open_history.hpp"
 #include "app/account_commands.hpp"
-#include "app/command_executor.hpp"
-#include "engine/core/tests/engine_test_support.hpp"
+#include "app/tests/command_test_state.hpp"
 
 namespace vostrel::app {
 namespace {
@@ -24,40 +20,26 @@ namespace {
 using engine::testing::kStartMs;
 using nlohmann::json;
 
-class AccountCommands : public ::testing::Test {
+class AccountCommands : public testing::CommandTest {
 protected:
     void SetUp() override {
-        auto db = engine::open_trading_db_file(folder.path() / "trading.db");
-        ASSERT_TRUE(db.has_value());
-        auto trading = engine::make_engine(engine::EngineTimeouts{}, std::move(*db), risk::RiskLimits{});
-        auto history_db = history::open_history_db(folder.path() / "history.db", kStartMs);
-        ASSERT_TRUE(history_db.has_value()) << history_db.error().message;
-        state = std::make_shared<AppState>(folder.path(), trading, history::make_history_store(std::move(*history_db)),
-                                           settings::default_settings());
-        register_account_commands(dispatcher, state);
+        auto history = history::open_history_store(folder_.path(), kStartMs);
+        ASSERT_TRUE(history.has_value()) << history.error().message;
+        open_state(settings::default_settings(), std::move(*history));
+        register_account_commands(dispatcher_, state_);
     }
-    void TearDown() override { executor.stop(); }
 
+    // The answer with its keys in the order the handler built them.
     std::string call(std::string cmd, json args = json::object()) {
-        std::promise<Result<AnswerJson>> answer;
-        auto future = answer.get_future();
-        dispatcher.dispatch(CommandCall{"main", std::move(cmd), std::move(args),
-                                        [&answer](Result<AnswerJson> r) { answer.set_value(std::move(r)); }});
-        EXPECT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-        auto result = future.get();
+        auto result = reply(std::move(cmd), std::move(args));
         return result ? result->dump() : "error: " + result.error().message;
     }
 
     void report(std::string server) {
-        auto done = accounts::register_seen_account(*state->history, {"MT5", std::move(server), "10001", "USD", "B"},
+        auto done = accounts::register_seen_account(*state_->history, {"MT5", std::move(server), "10001", "USD", "B"},
                                                     kStartMs);
         ASSERT_TRUE(done.has_value()) << done.error().message;
     }
-
-    engine::testing::TempFolder folder;
-    std::shared_ptr<AppState> state;
-    CommandExecutor executor;
-    CommandDispatcher dispatcher{executor};
 };
 
 TEST_F(AccountCommands, APendingEntryIsListedAndResolvedOnce) {
@@ -114,26 +96,26 @@ TEST_F(AccountCommands, TheAccountNumberIsDigitsOnlyAndReachesTheEngineAfterASav
         {" 12345 ", "12345"}, {std::string(20, '9'), std::string(20, '9')}, {"  ", ""}};
     for (const auto& [given, stored] : cases) {
         EXPECT_EQ(call("set_vostrel_account", {{"account", given}}), "null");
-        EXPECT_EQ(settings::lock_settings(state->settings)->vostrel_account, stored);
-        EXPECT_EQ(engine::status_slot_get(*state->engine),
+        EXPECT_EQ(settings::lock_settings(state_->settings)->vostrel_account, stored);
+        EXPECT_EQ(engine::status_slot_get(*state_->engine),
                   stored.empty() ? std::nullopt : std::optional<std::string>(stored));
     }
-    std::ifstream saved(folder.path() / "settings.json");
+    std::ifstream saved(folder_.path() / "settings.json");
     EXPECT_TRUE(saved.good());
     for (const std::string& bad : std::vector<std::string>{std::string(21, '9'), "12 34", "12a", "-12", "+12", "12.5"}) {
         EXPECT_EQ(call("set_vostrel_account", {{"account", bad}}), "error: an account number has digits only") << bad;
     }
-    EXPECT_EQ(settings::lock_settings(state->settings)->vostrel_account, "");
+    EXPECT_EQ(settings::lock_settings(state_->settings)->vostrel_account, "");
 }
 
 TEST_F(AccountCommands, AFailedSaveIsReportedAndTheEngineIsNotTold) {
-    auto blocked = std::make_shared<AppState>(folder.path() / "settings.json" / "x", state->engine, state->history,
+    auto blocked = std::make_shared<AppState>(folder_.path() / "settings.json" / "x", state_->engine, state_->history,
                                               settings::default_settings());
-    std::ofstream(folder.path() / "settings.json") << "{}";
+    std::ofstream(folder_.path() / "settings.json") << "{}";
     auto set = set_vostrel_account(*blocked, "777");
     ASSERT_FALSE(set.has_value());
     EXPECT_EQ(settings::lock_settings(blocked->settings)->vostrel_account, "777");
-    EXPECT_EQ(engine::status_slot_get(*state->engine), std::nullopt);
+    EXPECT_EQ(engine::status_slot_get(*state_->engine), std::nullopt);
 }
 
 }  // namespace

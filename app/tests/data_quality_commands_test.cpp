@@ -3,31 +3,28 @@
 // it answers that the app is starting; a failing worker answers its text.
 
 #include <chrono>
-#include <future>
 #include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "agents/bars/tests/bar_test_store.hpp"
-#include "app/command_executor.hpp"
 #include "app/data_quality_commands.hpp"
+#include "app/tests/command_test_state.hpp"
 #include "engine/core/ea_link.hpp"
-#include "engine/core/tests/engine_test_support.hpp"
 
 namespace vostrel::app {
 namespace {
 
 using nlohmann::json;
 
-class DataQualityCommands : public engine::testing::EngineTest {
+class DataQualityCommands : public testing::CommandTest {
 protected:
     void SetUp() override {
-        start();
+        reply_timeout_ = std::chrono::seconds(20);
         auto loaded = settings::default_settings();
         loaded.news.enabled = false;
-        state_ = std::make_shared<AppState>(folder_.path(), engine_, bars::testing::memory_history_store(),
-                                            std::move(loaded));
+        open_state(std::move(loaded), bars::testing::memory_history_store());
     }
 
     json source(const json& report, const std::string& id) {
@@ -39,23 +36,14 @@ protected:
     }
 
     secrets::SecretStore secrets_ = secrets::make_memory_secret_store();
-    std::shared_ptr<AppState> state_;
 };
 
 TEST_F(DataQualityCommands, ReportThroughTheDispatcherCarriesTheGatheredFacts) {
     ASSERT_TRUE(secrets_.set("tiingo_api_key", "t-key"));
     (void)engine::next_command(engine(), "4242", "2.30", "EURUSD", "MT5");  // a poll: the EA is online
 
-    CommandExecutor executor;
-    CommandDispatcher dispatcher{executor};
-    register_data_quality_commands(dispatcher, state_, secrets_);
-    std::promise<Result<AnswerJson>> answer;
-    auto future = answer.get_future();
-    dispatcher.dispatch(CommandCall{"main", "data_quality_report", json::object(),
-                                    [&answer](Result<AnswerJson> r) { answer.set_value(std::move(r)); }});
-    ASSERT_EQ(future.wait_for(std::chrono::seconds(20)), std::future_status::ready);
-    auto result = future.get();
-    executor.stop();
+    register_data_quality_commands(dispatcher_, state_, secrets_);
+    auto result = reply("data_quality_report");
     ASSERT_TRUE(result) << result.error().message;
 
     const json report = json::parse(result->dump());

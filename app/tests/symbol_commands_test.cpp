@@ -1,34 +1,21 @@
 // The broker symbol command through the dispatcher: with no Expert Advisor
 // connected it answers the sentence that says so and sends nothing.
 
-#include <chrono>
-#include <future>
-
 #include <gtest/gtest.h>
 
-#include "app/command_executor.hpp"
 #include "app/symbol_commands.hpp"
-#include "engine/core/tests/engine_test_support.hpp"
+#include "app/tests/command_test_state.hpp"
 
 namespace vostrel::app {
 namespace {
 
-class SymbolCommands : public engine::testing::EngineTest {};
+class SymbolCommands : public testing::CommandTest {};
 
 TEST_F(SymbolCommands, OfflineTerminalIsRefusedBeforeAnythingIsQueued) {
-    start();
-    auto state = std::make_shared<AppState>(folder_.path(), engine_, nullptr, settings::default_settings());
-    CommandExecutor executor;
-    CommandDispatcher dispatcher{executor};
-    register_symbol_commands(dispatcher, state);
+    open_state();
+    register_symbol_commands(dispatcher_, state_);
 
-    std::promise<Result<AnswerJson>> answer;
-    auto future = answer.get_future();
-    dispatcher.dispatch(CommandCall{"main", "broker_symbols", nlohmann::json::object(),
-                                    [&answer](Result<AnswerJson> r) { answer.set_value(std::move(r)); }});
-    ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    auto result = future.get();
-    executor.stop();
+    auto result = reply("broker_symbols");
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message,
               "MetaTrader is not connected. Start MetaTrader with the Corvale EA on a chart, then try again.");

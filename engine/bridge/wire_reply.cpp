@@ -127,6 +127,10 @@ std::expected<Ack, ReplyParseError> parse_reply_line(std::string_view text) {
     return ack;
 }
 
+std::string code_and_message(const Ack& reply) {
+    return std::string(text::trim(reply.kind + " " + reply.detail.value_or("")));
+}
+
 std::optional<Fill> parse_fill_fields(const Ack& reply, double requested_lots) {
     if (reply.is_err) return std::nullopt;
     const ReplyFields& fields = reply.fields;

@@ -48,6 +48,10 @@ struct ReplyParseError {
 // a reply, whatever its keys: judging them is the reader's work.
 std::expected<Ack, ReplyParseError> parse_reply_line(std::string_view text);
 
+// "KIND message" trimmed, for sentences about a reply: "130 invalid stops",
+// just the code when MetaTrader sent no message.
+std::string code_and_message(const Ack& reply);
+
 enum class FillState { Filled, Partial, Placed, NotReported };
 
 struct Fill {

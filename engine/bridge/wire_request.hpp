@@ -127,6 +127,9 @@ struct Modify {
     friend bool operator==(const Modify&, const Modify&) = default;
 };
 
+// Far above any position's lots: the terminal closes the whole of it.
+inline constexpr double kWholePositionLots = 1'000'000'000.0;
+
 struct ClosePartial {
     std::int64_t ticket = 0;
     double lots = 0.0;

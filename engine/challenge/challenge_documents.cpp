@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "core/json_writer.hpp"
 #include "core/number_text.hpp"
@@ -66,6 +67,17 @@ private:
     std::string out_;
 };
 
+// A compact array of the items, each written by `write_one`.
+template <class Item, class WriteOne>
+std::string list_document(const std::vector<Item>& items, WriteOne write_one) {
+    std::string out = "[";
+    for (const Item& item : items) {
+        if (out.size() > 1) out += ',';
+        out += write_one(item);
+    }
+    return out + "]";
+}
+
 std::string day_document(const ChallengeDay& day) {
     return Document()
         .text("day", day.day)
@@ -86,15 +98,9 @@ std::string document_float(double value) {
 }
 
 std::string write_rules_document(const ChallengeRules& rules) {
-    std::string targets = "[";
-    for (std::size_t i = 0; i < rules.targets_pct.size(); ++i) {
-        if (i > 0) targets += ',';
-        targets += document_float(rules.targets_pct[i]);
-    }
-    targets += ']';
     return Document()
         .text("preset", rules.preset)
-        .raw("targets_pct", targets)
+        .raw("targets_pct", list_document(rules.targets_pct, document_float))
         .number("daily_loss_pct", rules.daily_loss_pct)
         .text("daily_basis", daily_basis_name(rules.daily_basis))
         .flag("daily_of_day_start", rules.daily_of_day_start)
@@ -119,18 +125,12 @@ std::string write_rules_document(const ChallengeRules& rules) {
 }
 
 std::string write_state_document(const ChallengeState& state) {
-    std::string days = "[";
-    for (std::size_t i = 0; i < state.days.size(); ++i) {
-        if (i > 0) days += ',';
-        days += day_document(state.days[i]);
-    }
-    days += ']';
     return Document()
         .text("status", state.status)
         .text("reason", state.reason)
         .optional("ended_ms", state.ended_ms)
         .optional("equity_high", state.equity_high)
-        .raw("days", days)
+        .raw("days", list_document(state.days, day_document))
         .optional("balance", state.balance)
         .optional("equity", state.equity)
         .optional("open_pl", state.open_pl)

@@ -10,6 +10,7 @@
 #include "engine/challenge/challenge_day.hpp"
 #include "engine/challenge/challenge_rules.hpp"
 #include "engine/risk/blackout.hpp"
+#include "engine/risk/order_sizing.hpp"
 
 namespace vostrel::challenge {
 namespace {
@@ -37,20 +38,20 @@ std::optional<risk::Refusal> snapshot_rules(const Challenge& challenge, const br
         room = figures.daily_room ? figures.daily_room : figures.overall_room;
     }
     if (!room) return std::nullopt;
-    const auto& quote = snapshot.quote;
-    if (!quote || !(quote->point > 0) || !(quote->tick_size > 0) || !(quote->tick_value > 0)) {
+    const auto worst =
+        snapshot.quote ? risk::stop_loss_money(*snapshot.quote, order.lots, order.sl_points) : std::nullopt;
+    if (!worst) {
         return refuse("CHALLENGE_RISK_UNKNOWN",
                       "the terminal did not report tick value, so the trade's worst case can't be checked against "
                       "the challenge limits");
     }
-    const double worst = order.lots * order.sl_points * quote->point / quote->tick_size * quote->tick_value;
     const double left = *room - buffer;
-    if (worst > left + kTolerance) {
+    if (*worst > left + kTolerance) {
         const bool daily = figures.daily_room && *figures.daily_room == *room;
         return refuse("CHALLENGE_ROOM",
                       fmt::format("the stop would lose {:.2f}; the challenge leaves {:.2f} {} after the {:.2f} safety "
                                   "buffer (open trades included)",
-                                  worst, std::max(left, 0.0),
+                                  *worst, std::max(left, 0.0),
                                   daily ? "today before the daily loss limit" : "before the maximum loss", buffer));
     }
     return std::nullopt;
@@ -64,8 +65,6 @@ std::optional<risk::Refusal> challenge_order_gate(engine::Engine& engine, const 
     if (!found) return std::nullopt;
     const Challenge& challenge = *found;
     const ChallengeRules& rules = challenge.rules;
-    std::vector<risk::Blackout> blackouts;
-    if (rules.no_news) blackouts = *engine.challenge_blackouts.lock();
     const auto* order = std::get_if<bridge::request::Order>(&request);
     if (!order) return std::nullopt;
     const std::int64_t now = engine.engine_clock().unix_ms;
@@ -86,6 +85,7 @@ std::optional<risk::Refusal> challenge_order_gate(engine::Engine& engine, const 
                                   rules.weekend_cutoff_hour));
     }
     if (rules.no_news) {
+        const std::vector<risk::Blackout> blackouts = *engine.challenge_blackouts.lock();
         for (const risk::Blackout& blackout : blackouts) {
             if (!risk::blackout_applies(blackout, order->symbol, now)) continue;
             const std::string what = blackout.reason.empty() ? "high-impact release" : blackout.reason;

@@ -103,8 +103,6 @@ std::optional<std::string> validate_challenge_rules(const ChallengeRules& rules)
     return std::nullopt;
 }
 
-int zone_offset_minutes(ChallengeZone zone, std::int64_t unix_ms) { return zone_offset(zone, unix_ms); }
-
 std::uint32_t reset_minutes(const ChallengeRules& rules) { return rules.reset_hour * 60 + rules.reset_minute; }
 
 bool in_weekend_window(const ChallengeRules& rules, std::int64_t unix_ms) {

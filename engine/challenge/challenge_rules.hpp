@@ -1,7 +1,7 @@
 #pragma once
 // What a challenge's rules mean in numbers: the built-in presets, the rules'
-// validation, the zone clocks the challenge day is measured on, the weekend
-// window and the floors and rooms shared by the live status and the order gate.
+// validation, the challenge day's reset time, the weekend window and the
+// floors and rooms shared by the live status and the order gate.
 
 #include <cstdint>
 #include <optional>
@@ -27,9 +27,6 @@ ChallengeState default_challenge_state();
 
 // Nothing when acceptable, else the first failing check's sentence.
 std::optional<std::string> validate_challenge_rules(const ChallengeRules& rules);
-
-// The zone's offset from UTC in minutes at a UTC instant (ms).
-int zone_offset_minutes(ChallengeZone zone, std::int64_t unix_ms);
 
 // Minutes after local midnight at which a new challenge day begins.
 std::uint32_t reset_minutes(const ChallengeRules& rules);

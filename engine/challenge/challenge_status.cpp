@@ -16,16 +16,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 using ::vostrel::json::finite_or_null;
-
-template <class T>
-Json maybe(const std::optional<T>& value) {
-    if (!value) return nullptr;
-    if constexpr (std::is_floating_point_v<T>) {
-        return finite_or_null(*value);
-    } else {
-        return Json(*value);
-    }
-}
+using ::vostrel::json::value_or_null;
 
 std::optional<double> smaller_present(std::optional<double> a, std::optional<double> b) {
     if (a && b) return std::min(*a, *b);
@@ -126,10 +117,13 @@ nlohmann::ordered_json serialize_challenge_rules(const ChallengeRules& rules) {
 }
 
 nlohmann::ordered_json serialize_consistency(const ConsistencyCheck& check) {
-    return Json{{"limit_pct", finite_or_null(check.limit_pct)},     {"best_day", finite_or_null(check.best_day)},
-                {"best_day_key", check.best_day_key},       {"total_profit", finite_or_null(check.total_profit)},
-                {"ratio_pct", maybe(check.ratio_pct)},      {"ok", check.ok},
-                {"profit_needed", maybe(check.profit_needed)}};
+    return Json{{"limit_pct", finite_or_null(check.limit_pct)},
+                {"best_day", finite_or_null(check.best_day)},
+                {"best_day_key", check.best_day_key},
+                {"total_profit", finite_or_null(check.total_profit)},
+                {"ratio_pct", value_or_null(check.ratio_pct)},
+                {"ok", check.ok},
+                {"profit_needed", value_or_null(check.profit_needed)}};
 }
 
 nlohmann::ordered_json serialize_challenge_status(const ChallengeStatus& s) {
@@ -147,37 +141,37 @@ nlohmann::ordered_json serialize_challenge_status(const ChallengeStatus& s) {
     out["day"] = s.day;
     out["day_start_ms"] = s.day_start_ms;
     out["next_reset_ms"] = s.next_reset_ms;
-    out["balance"] = maybe(s.balance);
-    out["equity"] = maybe(s.equity);
-    out["open_pl"] = maybe(s.open_pl);
-    out["profit"] = maybe(s.profit);
-    out["target_pct"] = maybe(s.target_pct);
-    out["target_money"] = maybe(s.target_money);
-    out["day_start_reference"] = maybe(s.day_start_reference);
+    out["balance"] = value_or_null(s.balance);
+    out["equity"] = value_or_null(s.equity);
+    out["open_pl"] = value_or_null(s.open_pl);
+    out["profit"] = value_or_null(s.profit);
+    out["target_pct"] = value_or_null(s.target_pct);
+    out["target_money"] = value_or_null(s.target_money);
+    out["day_start_reference"] = value_or_null(s.day_start_reference);
     out["day_estimated"] = s.day_estimated;
-    out["daily_limit"] = maybe(s.daily_limit);
-    out["daily_loss"] = maybe(s.daily_loss);
-    out["daily_floor"] = maybe(s.daily_floor);
-    out["daily_room"] = maybe(s.daily_room);
-    out["overall_limit"] = maybe(s.overall_limit);
-    out["overall_floor"] = maybe(s.overall_floor);
-    out["overall_drawdown"] = maybe(s.overall_drawdown);
-    out["overall_room"] = maybe(s.overall_room);
-    out["equity_high"] = maybe(s.equity_high);
+    out["daily_limit"] = value_or_null(s.daily_limit);
+    out["daily_loss"] = value_or_null(s.daily_loss);
+    out["daily_floor"] = value_or_null(s.daily_floor);
+    out["daily_room"] = value_or_null(s.daily_room);
+    out["overall_limit"] = value_or_null(s.overall_limit);
+    out["overall_floor"] = value_or_null(s.overall_floor);
+    out["overall_drawdown"] = value_or_null(s.overall_drawdown);
+    out["overall_room"] = value_or_null(s.overall_room);
+    out["equity_high"] = value_or_null(s.equity_high);
     out["buffer"] = finite_or_null(s.buffer);
-    out["user_daily_room"] = maybe(s.user_daily_room);
-    out["effective_daily_room"] = maybe(s.effective_daily_room);
+    out["user_daily_room"] = value_or_null(s.user_daily_room);
+    out["effective_daily_room"] = value_or_null(s.effective_daily_room);
     out["effective_max_lots"] = finite_or_null(s.effective_max_lots);
     out["trading_days"] = s.trading_days;
     out["min_trading_days"] = s.min_trading_days;
     out["consistency"] = s.consistency ? serialize_consistency(*s.consistency) : Json(nullptr);
     out["days_elapsed"] = s.days_elapsed;
-    out["days_left"] = maybe(s.days_left);
+    out["days_left"] = value_or_null(s.days_left);
     out["pass_missing"] = s.pass_missing;
-    out["blocked"] = maybe(s.blocked);
+    out["blocked"] = value_or_null(s.blocked);
     out["weekend_window"] = s.weekend_window;
     out["weekend_holding"] = s.weekend_holding;
-    out["auto_flatten_at"] = maybe(s.auto_flatten_at);
+    out["auto_flatten_at"] = value_or_null(s.auto_flatten_at);
     return out;
 }
 

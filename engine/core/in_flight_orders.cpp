@@ -12,6 +12,8 @@
 #include "engine/core/engine_error.hpp"
 #include "engine/core/in_flight_estimate.hpp"
 #include "engine/core/wire_fields.hpp"
+#include "engine/monitor/positions_summary.hpp"
+#include "engine/monitor/stop_checks.hpp"
 
 namespace vostrel::engine {
 namespace {
@@ -133,20 +135,14 @@ std::optional<InFlightOrder> in_flight_order_from(const OpenCommandRow& row, InF
 }
 
 bool is_open_position(const bridge::ReplyFields& record) {
-    const auto type = record.find("TYPE");
-    if (type == record.end() || (type->second != "BUY" && type->second != "SELL")) return false;
+    if (!is_market_position(record)) return false;
     const auto status = record.find("RSTAT");
     return status == record.end() || status->second != "PENDING";
 }
 
-std::optional<std::int64_t> record_ticket(const bridge::ReplyFields& record) {
-    const auto found = record.find("TICKET");
-    return found == record.end() ? std::nullopt : parse_wire_integer(text::trim(found->second));
-}
-
 bool shows_order(const InFlightOrder& order, const std::vector<const bridge::ReplyFields*>& open) {
     if (order.ticket &&
-        std::ranges::any_of(open, [&](const bridge::ReplyFields* record) { return record_ticket(*record) == order.ticket; })) {
+        std::ranges::any_of(open, [&](const bridge::ReplyFields* record) { return reply_ticket(*record) == order.ticket; })) {
         return true;
     }
     const std::string comment(text::cut_to_code_points("vq-" + order.id, kCommentMax));

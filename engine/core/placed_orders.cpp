@@ -198,15 +198,10 @@ void reconcile_placed_with_list(Engine& engine, const bridge::Ack& reply) {
     const auto state = field(reply.fields, "STATE");
     const bool lists_everything = reply.kind == "POSITIONS" && summary->complete && (!state || *state == "ALL");
 
-    Result<std::vector<PlacedOrder>> orders;
-    {
-        auto db = engine.trading_db.lock();
-        orders = load_placed_orders(*db);
-    }
-    if (!orders) return;
+    const std::vector<PlacedOrder> orders = placed_orders_or_none(engine);
+    if (orders.empty()) return;
     const std::int64_t now_ms = engine.engine_clock().unix_ms;
-
-    for (const PlacedOrder& order : *orders) {
+    for (const PlacedOrder& order : orders) {
         if (!order.account.empty() && order.account != summary->account) continue;
         const auto record = std::ranges::find_if(
             summary->rows, [&](const bridge::ReplyFields& row) { return integer_field(row, "TICKET") == order.ticket; });
@@ -241,15 +236,10 @@ void reconcile_placed_with_history(Engine& engine, const bridge::Ack& reply) {
     std::string account(text::trim(field(reply.fields, "ACCOUNT").value_or("")));
     if (account.empty()) account = current_account(engine).value_or("");
 
-    Result<std::vector<PlacedOrder>> orders;
-    {
-        auto db = engine.trading_db.lock();
-        orders = load_placed_orders(*db);
-    }
-    if (!orders) return;
+    const std::vector<PlacedOrder> orders = placed_orders_or_none(engine);
+    if (orders.empty()) return;
     const std::int64_t now_ms = engine.engine_clock().unix_ms;
-
-    for (const PlacedOrder& order : *orders) {
+    for (const PlacedOrder& order : orders) {
         if (!order.account.empty() && !account.empty() && order.account != account) continue;
         const auto record = std::ranges::find_if(reply.records, [&](const bridge::ReplyFields& row) {
             return integer_field(row, "POSITION_ID") == order.ticket;

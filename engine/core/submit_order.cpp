@@ -29,7 +29,6 @@ namespace vostrel::engine {
 namespace {
 
 constexpr std::string_view kTarget = "vostrel_engine::engine";
-constexpr double kNoStopBelow = 0.00001;
 
 // Why a trading command does not go out: a refusal to store as 'blocked',
 // or a failure that ends the request as it is.
@@ -38,14 +37,6 @@ template <class T>
 using Checked = std::expected<T, Stopped>;
 
 Refusal pretrade_failed(std::string sentence) { return Refusal{"PRETRADE_CHECK_FAILED", std::move(sentence)}; }
-
-std::string reply_reason(const bridge::Ack& reply) {
-    return std::string(text::trim(reply.kind + " " + reply.detail.value_or("")));
-}
-
-bool stop_risk_limits_on(const risk::RiskLimits& limits) {
-    return limits.max_open_risk_pct > 0 || limits.max_currency_risk_pct > 0;
-}
 
 risk::DayView day_view(const DayStatus& day) { return {day.loss_halted, day.trades_today}; }
 
@@ -109,12 +100,14 @@ Checked<OrderPlan> order_snapshot_checks(Engine& engine, std::optional<std::stri
                                          const bridge::EaRequest& request, const bridge::request::Order& order,
                                          std::string_view source, const std::optional<risk::LimitedLiveCap>& cap,
                                          const risk::RiskLimits& limits, std::int64_t now_ms, std::stop_token stop) {
-    const bool measure = stop_risk_limits_on(limits);
+    const bool measure = risk::stop_risk_limits_on(limits);
     bridge::request::Snapshot ask{order.symbol, bridge::request::probe::Plain{}};
     if (measure) ask.probe = bridge::request::probe::Order{order.side, order.lots, order.sl_points};
     auto reply = enqueue_and_wait(engine, std::nullopt, ask, source, std::nullopt, stop);
     if (!reply) return std::unexpected(pretrade_failed(fmt::format("no snapshot from terminal ({})", reply.error().text())));
-    if (reply->is_err) return std::unexpected(pretrade_failed("terminal refused snapshot: " + reply_reason(*reply)));
+    if (reply->is_err) {
+        return std::unexpected(pretrade_failed("terminal refused snapshot: " + bridge::code_and_message(*reply)));
+    }
     const auto snapshot = bridge::parse_snapshot_reply(*reply);
     if (!snapshot) return std::unexpected(pretrade_failed("snapshot was incomplete"));
     if (measure) {
@@ -166,7 +159,8 @@ std::optional<Refusal> stop_change_check(Engine& engine, const bridge::EaRequest
                                        "v3.03 from the app",
                                        bridge::command_wording(request))};
         }
-        return while_closing_allowed("terminal refused the snapshot before the stop change: " + reply_reason(*reply));
+        return while_closing_allowed("terminal refused the snapshot before the stop change: " +
+                                     bridge::code_and_message(*reply));
     }
     const auto snapshot = bridge::parse_snapshot_reply(*reply);
     if (!snapshot) return while_closing_allowed("the snapshot before the stop change was incomplete");
@@ -222,7 +216,7 @@ EngineResult<bridge::Ack> submit_trading_command(Engine& engine, std::optional<s
     if (!ea_online(engine)) return std::unexpected(EngineError::offline());
 
     if (const auto* modify = std::get_if<bridge::request::Modify>(&request);
-        modify && modify->sl && stop_risk_limits_on(limits)) {
+        modify && modify->sl && risk::stop_risk_limits_on(limits)) {
         if (auto refused = stop_change_check(engine, request, *modify, source, limits, stop)) return block(*refused);
     }
     if (!order) return enqueue_and_wait(engine, std::move(id), request, source, std::nullopt, stop);

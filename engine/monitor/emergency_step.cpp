@@ -21,8 +21,6 @@ constexpr std::int64_t kUnconfirmedRecheckMs = 30'000;
 constexpr std::int64_t kFailedReadRecheckMs = 15'000;
 constexpr std::int64_t kGaveUpRecheckMs = 60'000;
 constexpr std::uint32_t kAttemptsBeforeGivingUp = 4;
-// Far above any position: the terminal closes the whole of it.
-constexpr double kWholePositionLots = 1'000'000'000.0;
 
 enum class Action { None, CloseAll, ClosePositions, ReadBack };
 
@@ -31,11 +29,6 @@ std::string_view command_source(EmergencyTrigger trigger) {
 }
 
 std::int64_t now_ms(Engine& engine) { return engine.engine_clock().unix_ms; }
-
-// "{code} {message}" trimmed, the message empty when the reply has none.
-std::string code_and_message(const bridge::Ack& reply) {
-    return std::string(text::trim(fmt::format("{} {}", reply.kind, reply.detail.value_or(""))));
-}
 
 std::optional<std::uint64_t> unsigned_digits(std::string_view text, std::uint64_t max) {
     if (text.starts_with('+')) text.remove_prefix(1);
@@ -106,13 +99,14 @@ void close_positions_attempt(Engine& engine, Emergency& record, std::int64_t now
     begin_attempt(engine, record, now);
     std::optional<std::string> unconfirmed;
     for (const auto& position : positions) {
-        const bridge::request::ClosePartial close{position.ticket, kWholePositionLots};
+        const bridge::request::ClosePartial close{position.ticket, bridge::request::kWholePositionLots};
         auto outcome =
             enqueue_and_wait(engine, std::nullopt, close, command_source(record.trigger), std::nullopt, stop);
         if (!outcome) {
             unconfirmed = fmt::format("closing #{}: {}", position.ticket, outcome.error().text());
         } else if (outcome->is_err) {
-            record.last_error = fmt::format("closing #{}: {}", position.ticket, code_and_message(*outcome));
+            record.last_error =
+                fmt::format("closing #{}: {}", position.ticket, bridge::code_and_message(*outcome));
         }
     }
     if (unconfirmed) {
@@ -127,7 +121,7 @@ std::expected<const bridge::Ack*, std::string> trusted_list(const EngineResult<b
                                                             const std::string& account) {
     if (!outcome) return std::unexpected(outcome.error().text());
     const bridge::Ack& reply = *outcome;
-    if (reply.is_err || reply.kind != "POSITIONS") return std::unexpected(code_and_message(reply));
+    if (reply.is_err || reply.kind != "POSITIONS") return std::unexpected(bridge::code_and_message(reply));
     const auto listed_account = field(reply.fields, "ACCOUNT");
     if (listed_account != account) {
         return std::unexpected(
@@ -256,7 +250,7 @@ std::vector<OpenPosition> open_positions_from_rows(const std::vector<bridge::Rep
 
 void apply_close_reply(Emergency& record, const bridge::Ack& reply) {
     if (reply.is_err) {
-        record.last_error = fmt::format("MetaTrader refused the close: {}", code_and_message(reply));
+        record.last_error = fmt::format("MetaTrader refused the close: {}", bridge::code_and_message(reply));
         return;
     }
     const auto closed = reply_count(reply, "CLOSED");

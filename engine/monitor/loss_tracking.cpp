@@ -1,5 +1,6 @@
 #include "engine/monitor/loss_tracking.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "engine/monitor/emergency.hpp"
 #include "engine/monitor/loss_math.hpp"
 #include "engine/monitor/loss_store.hpp"
+#include "engine/monitor/positions_summary.hpp"
 #include "engine/monitor/risk_event.hpp"
 #include "engine/monitor/trading_day.hpp"
 
@@ -171,16 +173,6 @@ void account_step(Engine& engine, LossCells& cells, const std::string& account, 
     raise_alerts(engine, std::move(*alerts));
 }
 
-// Rows whose TYPE is exactly "BUY" or "SELL"; pending orders do not count.
-std::uint32_t count_market_positions(const std::vector<bridge::ReplyFields>& rows) {
-    std::uint32_t count = 0;
-    for (const auto& row : rows) {
-        const auto type = btree_str_get(row, "TYPE");
-        if (type && (*type == "BUY" || *type == "SELL")) ++count;
-    }
-    return count;
-}
-
 // Runs even when the steps before were skipped; the hook and the alerts go
 // out after the challenge cell is released.
 void challenge_step(Engine& engine, const bridge::Ack& reply, const std::string& account, double equity) {
@@ -188,7 +180,10 @@ void challenge_step(Engine& engine, const bridge::Ack& reply, const std::string&
     reading.equity = equity;
     reading.balance = btree_str_number(reply.fields, "BALANCE");
     reading.open_pl = btree_str_number(reply.fields, "PROFIT");
-    if (reply.kind == "SNAPSHOT") reading.positions = count_market_positions(reply.records);
+    // Pending orders do not count.
+    if (reply.kind == "SNAPSHOT") {
+        reading.positions = static_cast<std::uint32_t>(std::ranges::count_if(reply.records, is_market_position));
+    }
     std::vector<Alert> alerts;
     for (auto& [code, message] : challenge::observe_challenge_reading(engine, account, reading)) {
         alerts.push_back({std::move(code), std::move(message)});

@@ -7,7 +7,6 @@
 #include <fmt/format.h>
 
 #include "core/log.hpp"
-#include "core/text_unicode.hpp"
 #include "engine/core/command_queue.hpp"
 #include "engine/core/submit_order.hpp"
 #include "engine/monitor/positions_summary.hpp"
@@ -22,8 +21,6 @@ namespace {
 constexpr std::uint32_t kRepairTries = kStopRepairTries;
 constexpr std::uint32_t kCloseTries = 3;
 constexpr std::int64_t kUnconfirmedWaitMs = 60'000;
-// Far above any position: the terminal closes the whole of it.
-constexpr double kWholePositionLots = 1'000'000'000.0;
 constexpr std::string_view kSource = "protect";
 constexpr std::string_view kOrdersTarget = "orders";
 
@@ -40,11 +37,6 @@ bool repairable_source(std::string_view source) {
 std::int64_t wait_after_ms(std::uint32_t n) {
     if (n <= 1) return 15'000;
     return n == 2 ? 60'000 : 180'000;
-}
-
-// "130 invalid stops"; just the code when MetaTrader sent no message.
-std::string code_and_message(const bridge::Ack& reply) {
-    return std::string(text::trim(fmt::format("{} {}", reply.kind, reply.detail.value_or(""))));
 }
 
 // Reads the check again right before writing, so that only the fields this
@@ -72,7 +64,7 @@ void repair_stop(Engine& engine, const ProtectionCheck& check, std::int64_t now)
     if (!outcome) {
         note = fmt::format("the stop change got no answer ({})", outcome.error().text());
     } else if (outcome->is_err) {
-        note = fmt::format("MetaTrader refused the stop ({})", code_and_message(*outcome));
+        note = fmt::format("MetaTrader refused the stop ({})", bridge::code_and_message(*outcome));
     } else {
         note = fmt::format("stop set again at {:.5f}; the next list confirms it", *check.sl_price);
     }
@@ -115,7 +107,7 @@ void close_unprotected_position(Engine& engine, const ProtectionCheck& check, st
             break;
     }
     const std::string title = position_title(check);
-    const bridge::request::ClosePartial close{check.ticket, kWholePositionLots};
+    const bridge::request::ClosePartial close{check.ticket, bridge::request::kWholePositionLots};
     const auto outcome = submit_order(engine, std::nullopt, close, kSource);
 
     if (!outcome && outcome.error().kind() == EngineError::Kind::NoAck) {
@@ -132,7 +124,7 @@ void close_unprotected_position(Engine& engine, const ProtectionCheck& check, st
         return;
     }
     if (!outcome || outcome->is_err) {
-        const std::string reason = outcome ? code_and_message(*outcome) : outcome.error().text();
+        const std::string reason = outcome ? bridge::code_and_message(*outcome) : outcome.error().text();
         std::uint32_t tries = 0;
         const bool found = update_check(engine, check, [&](ProtectionCheck& stored) {
             tries = ++stored.close_tries;

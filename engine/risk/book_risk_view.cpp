@@ -16,16 +16,7 @@ namespace {
 
 using nlohmann::ordered_json;
 using ::vostrel::json::finite_or_null;
-
-template <class T>
-ordered_json optional_value(const std::optional<T>& value) {
-    if (!value) return nullptr;
-    if constexpr (std::is_floating_point_v<T>) {
-        return finite_or_null(*value);
-    } else {
-        return ordered_json(*value);
-    }
-}
+using ::vostrel::json::value_or_null;
 
 ordered_json currency_map(const std::map<std::string, double>& amounts) {
     ordered_json out = ordered_json::object();
@@ -53,16 +44,16 @@ ordered_json attribution_json(const CurrencyAttribution& attribution) {
 
 ordered_json position_json(const PositionRisk& p) {
     ordered_json out = ordered_json::object();
-    out["ticket"] = optional_value(p.ticket);
+    out["ticket"] = value_or_null(p.ticket);
     out["symbol"] = p.symbol;
     out["kind"] = p.kind;
     out["side"] = p.side ? ordered_json(std::string(bridge::wire_word(*p.side))) : ordered_json(nullptr);
-    out["volume"] = optional_value(p.volume);
-    out["risk"] = optional_value(p.risk);
-    out["unmeasured"] = optional_value(p.unmeasured);
+    out["volume"] = value_or_null(p.volume);
+    out["risk"] = value_or_null(p.risk);
+    out["unmeasured"] = value_or_null(p.unmeasured);
     out["attribution"] = attribution_json(p.attribution);
-    out["long"] = optional_value(p.long_ccy);
-    out["short"] = optional_value(p.short_ccy);
+    out["long"] = value_or_null(p.long_ccy);
+    out["short"] = value_or_null(p.short_ccy);
     return out;
 }
 
@@ -74,10 +65,10 @@ ordered_json array_of(const Rows& rows, ToJson to_json) {
 }
 
 ordered_json attribution_item_json(const AttributionItem& item) {
-    return ordered_json{{"ticket", optional_value(item.ticket)},
+    return ordered_json{{"ticket", value_or_null(item.ticket)},
                         {"symbol", item.symbol},
                         {"reason", item.reason},
-                        {"risk", optional_value(item.risk)}};
+                        {"risk", value_or_null(item.risk)}};
 }
 
 BookRiskView with_limits(BookRisk book, const RiskLimits& limits, std::uint64_t age_ms) {
@@ -114,10 +105,7 @@ Result<BookRiskView> book_risk(engine::Engine& engine, const std::optional<std::
     const bridge::EaRequest request = bridge::request::Snapshot{snapshot_symbol(engine, symbol), {}};
     auto reply = engine::submit_order(engine, std::nullopt, request, "risk");
     if (!reply) return fail(reply.error().text());
-    if (reply->is_err) {
-        const std::string refused = "the terminal refused the snapshot: " + reply->kind + " " + reply->detail.value_or("");
-        return fail(std::string(text::trim(refused)));
-    }
+    if (reply->is_err) return fail("the terminal refused the snapshot: " + bridge::code_and_message(*reply));
     const auto snapshot = bridge::parse_snapshot_reply(*reply);
     if (!snapshot) return fail("incomplete snapshot from the terminal");
     if (auto refusal = require_account(engine, *snapshot)) return fail(refusal->sentence);
@@ -133,27 +121,27 @@ ordered_json book_risk_json(const BookRisk& book) {
     out["equity"] = finite_or_null(book.equity);
     out["capability"] = book.capability;
     out["complete"] = book.complete;
-    out["incomplete"] = optional_value(book.incomplete);
-    out["snap_time"] = optional_value(book.snap_time);
+    out["incomplete"] = value_or_null(book.incomplete);
+    out["snap_time"] = value_or_null(book.snap_time);
     out["measured_at_ms"] = book.measured_at_ms;
     out["positions"] = array_of(book.positions, position_json);
     out["total_known"] = finite_or_null(book.total_known);
-    out["total_pct"] = optional_value(book.total_pct);
+    out["total_pct"] = value_or_null(book.total_pct);
     out["long"] = currency_map(book.long_risk);
     out["short"] = currency_map(book.short_risk);
     out["buckets"] = array_of(book.buckets, [](const RiskBucket& b) {
         return ordered_json{{"currency", b.currency},
                             {"direction", b.direction},
                             {"amount", finite_or_null(b.amount)},
-                            {"pct", optional_value(b.pct)}};
+                            {"pct", value_or_null(b.pct)}};
     });
     out["unknown"] = array_of(book.unknown, [](const UnmeasuredItem& item) {
-        return ordered_json{{"ticket", optional_value(item.ticket)}, {"symbol", item.symbol}, {"reason", item.reason}};
+        return ordered_json{{"ticket", value_or_null(item.ticket)}, {"symbol", item.symbol}, {"reason", item.reason}};
     });
     out["outside"] = array_of(book.outside, attribution_item_json);
     out["unmapped"] = array_of(book.unmapped, attribution_item_json);
     out["pending"] = array_of(book.pending, [](const PendingOrderItem& item) {
-        return ordered_json{{"ticket", optional_value(item.ticket)}, {"symbol", item.symbol}, {"kind", item.kind}};
+        return ordered_json{{"ticket", value_or_null(item.ticket)}, {"symbol", item.symbol}, {"kind", item.kind}};
     });
     return out;
 }

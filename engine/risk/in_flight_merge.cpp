@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "core/number_text.hpp"
+#include "engine/risk/order_sizing.hpp"
 #include "engine/risk/symbol_match.hpp"
 
 namespace vostrel::risk {
@@ -21,8 +22,7 @@ bool listed_as_open(const bridge::TerminalSnapshot& snapshot, std::int64_t ticke
 std::optional<double> order_risk(const engine::InFlightOrder& order, const bridge::SnapshotQuote* quote) {
     if (order.risk) return order.risk;
     if (quote == nullptr || order.stop_points == 0) return std::nullopt;
-    if (!(quote->point > 0.0) || !(quote->tick_size > 0.0) || !(quote->tick_value > 0.0)) return std::nullopt;
-    return quote->point * order.stop_points / quote->tick_size * order.lots * quote->tick_value;
+    return stop_loss_money(*quote, order.lots, order.stop_points);
 }
 
 std::optional<double> order_margin(const engine::InFlightOrder& order, const bridge::SnapshotQuote* quote) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/risk/order_sizing.hpp"
+
 namespace vostrel::risk {
 
 namespace {
@@ -19,12 +21,8 @@ bool measures_this_order(const bridge::OrderCheck& check, const bridge::request:
 std::optional<double> order_risk(const bridge::request::Order& order, const bridge::TerminalSnapshot& snapshot) {
     const auto& check = snapshot.order_check;
     if (check && measures_this_order(*check, order)) return check->risk;
-    const auto& quote = snapshot.quote;
-    if (!quote || !(quote->point > 0.0) || !(quote->tick_size > 0.0) || !(quote->tick_value > 0.0)) {
-        return std::nullopt;
-    }
-    if (order.sl_points == 0) return std::nullopt;
-    return quote->point * order.sl_points / quote->tick_size * order.lots * quote->tick_value;
+    if (!snapshot.quote || order.sl_points == 0) return std::nullopt;
+    return stop_loss_money(*snapshot.quote, order.lots, order.sl_points);
 }
 
 std::optional<double> order_notional(const bridge::request::Order& order,

@@ -34,10 +34,6 @@ std::optional<std::string> gap_reason(const CapMeasure& measure) {
     return std::nullopt;
 }
 
-bool has_tick_value(const std::optional<bridge::SnapshotQuote>& quote) {
-    return quote && quote->point > 0.0 && quote->tick_size > 0.0 && quote->tick_value > 0.0;
-}
-
 std::optional<Refusal> check_daily_loss(const RiskLimits& limits, std::optional<double> day_start_equity,
                                         double equity) {
     if (!day_start_equity || !(*day_start_equity > 0.0) || !(limits.daily_loss_limit_pct > 0.0)) {
@@ -163,17 +159,16 @@ std::optional<Refusal> check_risk_per_trade(const bridge::request::Order& order,
     if (order.sl_points == 0) {
         return make_refusal("STOP_LOSS_REQUIRED", "a stop loss is needed to cap risk per trade");
     }
-    if (!has_tick_value(snapshot.quote)) {
+    const auto money = snapshot.quote ? stop_loss_money(*snapshot.quote, order.lots, order.sl_points) : std::nullopt;
+    if (!money) {
         return make_refusal("SYMBOL_SPEC_UNAVAILABLE",
                             "the terminal did not report tick value; update the Corvale EA to v2.20+");
     }
-    const auto& quote = *snapshot.quote;
-    const double money = quote.point * order.sl_points / quote.tick_size * order.lots * quote.tick_value;
-    const double risk_pct = snapshot.equity > 0.0 ? money / snapshot.equity * 100.0
+    const double risk_pct = snapshot.equity > 0.0 ? *money / snapshot.equity * 100.0
                                                   : std::numeric_limits<double>::infinity();
     if (risk_pct > limits.max_risk_per_trade_pct + tolerance) {
         return make_refusal("RISK_PER_TRADE", fmt::format("stop loss risks {:.2f} ({:.2f}% of equity), limit is {}%",
-                                                          money, risk_pct, num(limits.max_risk_per_trade_pct)));
+                                                          *money, risk_pct, num(limits.max_risk_per_trade_pct)));
     }
     return std::nullopt;
 }
@@ -189,6 +184,11 @@ double step_scale(double step) {
 }
 
 }  // namespace
+
+std::optional<double> stop_loss_money(const bridge::SnapshotQuote& quote, double lots, std::uint32_t stop_points) {
+    if (!(quote.point > 0.0) || !(quote.tick_size > 0.0) || !(quote.tick_value > 0.0)) return std::nullopt;
+    return quote.point * stop_points / quote.tick_size * lots * quote.tick_value;
+}
 
 std::optional<Refusal> check_order_risk(const bridge::EaRequest& request, const RiskLimits& limits,
                                         std::optional<double> day_start_equity,
@@ -211,10 +211,9 @@ Result<double> size_lots_by_risk(const bridge::SnapshotQuote& quote, double equi
     if (!std::isfinite(risk_pct) || !(risk_pct > 0.0) || !(equity > 0.0)) {
         return fail("risk % and equity must be positive");
     }
-    if (!(quote.point > 0.0) || !(quote.tick_size > 0.0) || !(quote.tick_value > 0.0)) {
-        return fail("the terminal did not report tick value");
-    }
-    const double per_lot = quote.point * stop_points / quote.tick_size * quote.tick_value;
+    const auto one_lot = stop_loss_money(quote, 1.0, stop_points);
+    if (!one_lot) return fail("the terminal did not report tick value");
+    const double per_lot = *one_lot;
     const double raw = risk_pct * equity / 100.0 / per_lot;
     const double step = quote.lot_step > 0.0 ? quote.lot_step : 0.01;
     const double steps = std::floor(raw / step + tolerance);

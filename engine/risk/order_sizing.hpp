@@ -3,6 +3,7 @@
 // against the per-trade cap, lots from a risk percentage, and the margin
 // and notional caps that cannot be measured for an order.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,10 @@ struct UncheckedCap {
     std::string sentence;  // why it cannot be measured
     friend bool operator==(const UncheckedCap&, const UncheckedCap&) = default;
 };
+
+// What `lots` lose at a stop `stop_points` away, in account currency;
+// nothing when the quote lacks a point, tick size or tick value above 0.
+std::optional<double> stop_loss_money(const bridge::SnapshotQuote& quote, double lots, std::uint32_t stop_points);
 
 // `unattended` is true for orders nobody is watching (auto mode).
 std::optional<Refusal> check_order_risk(const bridge::EaRequest& request, const RiskLimits& limits,

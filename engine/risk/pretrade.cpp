@@ -47,15 +47,14 @@ std::optional<Refusal> check_strategy_caps(const bridge::request::Order& order, 
                       fmt::format("{} is in Limited live: an order needs a stop to be measured against its cap",
                                   cap.label));
     }
-    const auto& quote = snapshot.quote;
-    if (!quote || !(quote->point > 0.0) || !(quote->tick_size > 0.0) || !(quote->tick_value > 0.0)) {
+    const auto money = snapshot.quote ? stop_loss_money(*snapshot.quote, order.lots, order.sl_points) : std::nullopt;
+    if (!money) {
         return refuse("STRATEGY_RISK_CAP",
                       fmt::format("{} is in Limited live and this order's risk can't be measured (no tick value "
                                   "from MetaTrader)",
                                   cap.label));
     }
-    const double money = quote->point * order.sl_points / quote->tick_size * order.lots * quote->tick_value;
-    const double risk_pct = snapshot.equity > 0.0 ? money / snapshot.equity * 100.0
+    const double risk_pct = snapshot.equity > 0.0 ? *money / snapshot.equity * 100.0
                                                   : std::numeric_limits<double>::infinity();
     if (risk_pct > cap.risk_pct + tolerance) {
         return refuse("STRATEGY_RISK_CAP",
@@ -81,7 +80,7 @@ std::optional<Refusal> check_with_snapshot(engine::Engine& engine, const bridge:
                                            const std::optional<LimitedLiveCap>& cap, std::int64_t now_ms) {
     if (auto refusal = check_order_risk(request, limits, day_start_equity, snapshot, unattended)) return refusal;
     if (auto refusal = challenge::challenge_order_gate(engine, request, &snapshot)) return refusal;
-    if (limits.max_open_risk_pct > 0.0 || limits.max_currency_risk_pct > 0.0) {
+    if (stop_risk_limits_on(limits)) {
         const BookRisk before = value_open_positions(snapshot, now_ms);
         const BookRisk after = add_order_measurement(before, snapshot, order.side, order.lots);
         if (auto refusal = check_open_risk_caps(before, after, limits, bridge::command_wording(request))) {

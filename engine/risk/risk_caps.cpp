@@ -146,11 +146,11 @@ StopChangeKind classify_stop_change(bridge::Side side, double old_stop, double n
     return tighter ? StopChangeKind::Tightened : StopChangeKind::Widened;
 }
 
-bool stop_limits_on(const RiskLimits& limits) {
+}  // namespace
+
+bool stop_risk_limits_on(const RiskLimits& limits) {
     return limits.max_open_risk_pct > 0.0 || limits.max_currency_risk_pct > 0.0;
 }
-
-}  // namespace
 
 GapSet risk_gap_set(const BookRisk& book, GapMode mode) {
     GapSet gaps;
@@ -185,9 +185,9 @@ Refusal stop_check_refusal(std::string_view label, std::string_view reason) {
 
 std::optional<Refusal> check_open_risk_caps(const BookRisk& before, const BookRisk& after, const RiskLimits& limits,
                                             std::string_view label) {
+    if (!stop_risk_limits_on(limits)) return std::nullopt;
     const double max_open = limits.max_open_risk_pct;
     const double max_currency = limits.max_currency_risk_pct;
-    if (!(max_open > 0.0) && !(max_currency > 0.0)) return std::nullopt;
     if (!after.capability) {
         return make_refusal("EA_CAPABILITY_MISSING",
                             labelled(label, "the limits on risk across open trades need Corvale 3.03 or newer to "
@@ -255,7 +255,7 @@ std::optional<Refusal> check_stop_change(const bridge::EaRequest& request, const
 
     const double new_stop = measurement && measurement->new_sl ? *measurement->new_sl : *modify->sl;
     const StopChangeKind kind = classify_stop_change(*row->side, *row->sl, new_stop);
-    if (!stop_limits_on(limits)) return std::nullopt;
+    if (!stop_risk_limits_on(limits)) return std::nullopt;
     if (kind == StopChangeKind::Removed) {
         return refuse(fmt::format("removing the stop makes the risk of ticket #{} {} unmeasurable, and a limit on "
                                   "risk across open trades is on",

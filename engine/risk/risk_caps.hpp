@@ -19,6 +19,9 @@
 
 namespace vostrel::risk {
 
+// Whether either limit on risk across open trades is on.
+bool stop_risk_limits_on(const RiskLimits& limits);
+
 // `before` is the open book, `after` the book with the order (or change)
 // measured in; `label` names the order in the sentences.
 std::optional<Refusal> check_open_risk_caps(const BookRisk& before, const BookRisk& after, const RiskLimits& limits,

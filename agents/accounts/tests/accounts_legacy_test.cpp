@@ -4,7 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "agents/accounts/accounts_overview.hpp"
@@ -22,6 +25,22 @@ using testing::kNowMs;
 
 constexpr std::int64_t kDay1 = 1'700'000'000'000;  // 2023-11-14 UTC
 constexpr std::int64_t kDay2 = kDay1 + 86'400'000;  // 2023-11-15 UTC
+
+TEST(LegacyPlanWords, TicketsInResultTextsAndExtKinds) {
+    const std::vector<std::pair<std::string, std::optional<std::int64_t>>> texts{
+        {"ticket #4512 placed", 4512},
+        {"ticket #9223372036854775807", INT64_MAX},
+        {"ticket #9223372036854775808", std::nullopt},
+        {"ticket #-5", std::nullopt},
+        {"ticket #+5", std::nullopt},
+        {"ticket #", std::nullopt},
+        {"Ticket #5", std::nullopt},
+        {" ticket #5", std::nullopt}};
+    for (const auto& [text, ticket] : texts) EXPECT_EQ(ticket_from_result_text(text), ticket) << text;
+    EXPECT_EQ(ext_kind_for_platform("mT5"), "mt5_close");
+    EXPECT_EQ(ext_kind_for_platform(" MT5"), "mt4_ticket");
+    EXPECT_EQ(ext_kind_for_platform("MT4"), "mt4_ticket");
+}
 
 class AccountsLegacy : public AccountsDb {
 protected:

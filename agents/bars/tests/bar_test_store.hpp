@@ -21,6 +21,13 @@ inline history::SharedHistoryStore memory_history_store() {
     return history::make_history_store(std::move(*db));
 }
 
+// Runs one or more statements under the lock; a failure fails the test.
+inline void exec(history::HistoryStore& store, const std::string& sql) {
+    auto guard = history::lock_history_db(store);
+    auto done = guard->exec(sql);
+    ASSERT_TRUE(done) << done.error().message << "\n" << sql;
+}
+
 // One integer read under the lock, for checking what a write left behind.
 inline std::int64_t scalar(history::HistoryStore& store, const std::string& sql) {
     auto guard = history::lock_history_db(store);

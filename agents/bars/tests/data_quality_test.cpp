@@ -24,12 +24,6 @@ DataQualityFacts facts() {
     return f;
 }
 
-void run(history::HistoryStore& store, const std::string& sql) {
-    auto db = history::lock_history_db(store);
-    auto done = db->execute(sql);
-    ASSERT_TRUE(done) << done.error().message;
-}
-
 std::vector<std::string> keys(const nlohmann::ordered_json& object) {
     std::vector<std::string> names;
     for (const auto& item : object.items()) names.push_back(item.key());
@@ -60,7 +54,8 @@ TEST(DataQualityReport, EmptyStoreGivesACleanReportWithTheClockUnknown) {
 
 TEST(DataQualityReport, StoredBrokerOffsetMakesTheClockKnown) {
     auto store = testing::memory_history_store();
-    run(*store, "INSERT INTO app_kv (k, v) VALUES ('" + std::string(history::kv_key::broker_offset_s) + "', '7200')");
+    testing::exec(*store,
+                  "INSERT INTO app_kv (k, v) VALUES ('" + std::string(history::kv_key::broker_offset_s) + "', '7200')");
     EXPECT_TRUE(build_data_quality_report(*store, facts()).history.clock_known);
 }
 
@@ -78,8 +73,8 @@ TEST(DataQualityReport, AFailedCheckPassIsReportedAndTheOtherPartsStillFilled) {
 
 TEST(DataQualityReport, AllThreeFailuresAreListedInTheOrderTheyHappened) {
     auto store = testing::memory_history_store();
-    run(*store, "DROP TABLE bar_series");
-    run(*store, "DROP TABLE package_data_checks");
+    testing::exec(*store, "DROP TABLE bar_series");
+    testing::exec(*store, "DROP TABLE package_data_checks");
     auto parts = default_data_quality_parts();
     parts.check_prices = failing_check();
     const auto report = build_data_quality_report(*store, facts(), parts);
@@ -94,10 +89,10 @@ TEST(DataQualityReport, AllThreeFailuresAreListedInTheOrderTheyHappened) {
 
 TEST(DataQualityReport, AFindingOfThisCallsCheckPassIsListedInTheSameReport) {
     auto store = testing::memory_history_store();
-    run(*store,
+    testing::exec(*store,
         "INSERT INTO backtests (id, created_at, name, symbol, tf, config, summary, result) "
         "VALUES (7, 0, 'Breakout', 'EURUSD', 'H1', '{}', '{}', '{}')");
-    run(*store,
+    testing::exec(*store,
         "INSERT INTO experiment_packages (kind, owner_id, format, sim_version, data_hash, payload, state, created_ms) "
         "VALUES ('backtest', 7, 1, 1, 'h', x'00', 'stored', 1000)");
     auto parts = default_data_quality_parts();

@@ -95,11 +95,7 @@ TEST(ExperimentCoverage, JsonKeepsItsKeyOrder) {
 
 class StoredExperiments : public ::testing::Test {
 protected:
-    void exec(const std::string& sql) {
-        auto db = history::lock_history_db(*store_);
-        auto done = db->exec(sql);
-        ASSERT_TRUE(done) << done.error().message;
-    }
+    void exec(const std::string& sql) { testing::exec(*store_, sql); }
 
     Result<std::vector<ExperimentPeriod>> read() {
         auto db = history::lock_history_db(*store_);

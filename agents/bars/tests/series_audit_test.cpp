@@ -241,11 +241,7 @@ TEST(SeriesAudit, AnUncoveredExperimentAloneMakesTheSeriesPartial) {
 
 class StoredSeriesAudit : public ::testing::Test {
 protected:
-    void exec(const std::string& sql) {
-        auto db = history::lock_history_db(*store_);
-        auto done = db->exec(sql);
-        ASSERT_TRUE(done) << done.error().message;
-    }
+    void exec(const std::string& sql) { testing::exec(*store_, sql); }
 
     history::SharedHistoryStore store_ = testing::memory_history_store();
 };

@@ -2,21 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "agents/history/open_history.hpp"
-#include "core/tests/temp_folder.hpp"
+#include "agents/history/tests/history_test_db.hpp"
 #include "engine/challenge/challenge_documents.hpp"
 #include "engine/challenge/challenge_rules.hpp"
 
 namespace vostrel::challenge {
 namespace {
 
-class ChallengeStoreTest : public ::testing::Test {
+class ChallengeStoreTest : public history::testing::HistoryDbTest {
 protected:
-    void SetUp() override {
-        auto opened = history::open_history_store(folder_.path(), 1);
-        ASSERT_TRUE(opened) << opened.error().message;
-        store_ = *opened;
-    }
     Challenge challenge(std::string name = "Run", std::uint32_t phase = 1) {
         Challenge c;
         c.name = std::move(name);
@@ -32,19 +26,11 @@ protected:
         EXPECT_TRUE(id) << id.error().message;
         return id.value_or(0);
     }
-    void exec(const std::string& sql) {
-        auto db = history::lock_history_db(*store_);
-        auto ran = db->exec(sql);
-        ASSERT_TRUE(ran) << ran.error().message;
-    }
     std::vector<ChallengeSummary> history(std::int32_t limit = 50) {
         auto list = list_challenge_history(*store_, limit);
         EXPECT_TRUE(list) << list.error().message;
         return list.value_or(std::vector<ChallengeSummary>{});
     }
-
-    vostrel::testing::TempFolder folder_;
-    history::SharedHistoryStore store_;
 };
 
 TEST_F(ChallengeStoreTest, StartsEndAndChainPhasesOfARun) {

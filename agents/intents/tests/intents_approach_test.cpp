@@ -14,6 +14,7 @@
 #include "agents/intents/approach_refs.hpp"
 #include "agents/intents/tests/intents_test_db.hpp"
 #include "core/json_reader.hpp"
+#include "core/number_text.hpp"
 
 namespace vostrel::intents {
 namespace {
@@ -99,13 +100,14 @@ TEST(ApproachToken, DependsOnlyOnTheKeyTheSymbolAndTheSide) {
     EXPECT_EQ(approach_token("none", "EURUSD", "LONG"), approach_token("none", "EURUSD", "?"));
 }
 
+// Reference ids are stored as text and read with the wire's integer rules.
 TEST(IntegerText, SignDigitsAndRange) {
-    EXPECT_EQ(parse_integer_text("12"), 12);
-    EXPECT_EQ(parse_integer_text("+12"), 12);
-    EXPECT_EQ(parse_integer_text("-12"), -12);
-    EXPECT_EQ(parse_integer_text("9223372036854775807"), 9223372036854775807);
+    EXPECT_EQ(parse_wire_integer("12"), 12);
+    EXPECT_EQ(parse_wire_integer("+12"), 12);
+    EXPECT_EQ(parse_wire_integer("-12"), -12);
+    EXPECT_EQ(parse_wire_integer("9223372036854775807"), 9223372036854775807);
     for (const char* bad : {"", "+", "-", "12 ", " 12", "1e3", "+-1", "9223372036854775808", "0x1"}) {
-        EXPECT_EQ(parse_integer_text(bad), std::nullopt) << bad;
+        EXPECT_EQ(parse_wire_integer(bad), std::nullopt) << bad;
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "engine/challenge/challenge_day.hpp"
 #include "engine/challenge/tests/challenge_test_support.hpp"
+#include "engine/challenge/zone_clock.hpp"
 
 namespace vostrel::challenge {
 namespace {
@@ -36,7 +37,7 @@ TEST(ChallengeZones, OffsetsSwitchAtTheRuleMoments) {
         {ChallengeZone::NewYork, std::numeric_limits<std::int64_t>::max(), -300},
     };
     for (const auto& row : rows) {
-        EXPECT_EQ(zone_offset_minutes(row.zone, row.at), row.offset) << zone_name(row.zone) << " " << row.at;
+        EXPECT_EQ(zone_offset(row.zone, row.at), row.offset) << zone_name(row.zone) << " " << row.at;
     }
 }
 
