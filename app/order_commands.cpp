@@ -399,27 +399,23 @@ Result<nlohmann::json> preview_order(AppState& state, const PreviewOrderArgs& ar
 }
 
 void register_order_commands(CommandDispatcher& dispatcher, std::shared_ptr<AppState> state) {
-    // Waits end when the program quits, so a silent terminal never holds up the exit.
-    auto submit_through = [state](std::stop_token stop) -> SubmitRequest {
-        return [state, stop](std::optional<std::string> command_id, const bridge::EaRequest& request,
-                             std::string_view source) {
-            return engine::submit_order(*state->engine, std::move(command_id), request, source, std::nullopt,
-                                        std::nullopt, stop);
-        };
+    auto submit_through = [state](std::optional<std::string> command_id, const bridge::EaRequest& request,
+                                  std::string_view source) {
+        return engine::submit_order(*state->engine, std::move(command_id), request, source);
     };
     dispatcher.register_handler(
         "place_order",
         [state, submit_through](const CommandContext& context, const nlohmann::json& args) -> Result<nlohmann::json> {
             auto order = read_place_order_args(context.command, args);
             if (!order) return std::unexpected(order.error());
-            return place_order(*state, *order, submit_through(context.stop));
+            return place_order(*state, *order, submit_through);
         });
     dispatcher.register_handler(
         "preview_order",
         [state, submit_through](const CommandContext& context, const nlohmann::json& args) -> Result<nlohmann::json> {
             auto preview = read_preview_order_args(context.command, args);
             if (!preview) return std::unexpected(preview.error());
-            return preview_order(*state, *preview, submit_through(context.stop));
+            return preview_order(*state, *preview, submit_through);
         });
 }
 

@@ -18,7 +18,7 @@ CommandHandler position_handler(std::shared_ptr<AppState> state, MakeRequest mak
     return [state, make_request](const CommandContext& context, const nlohmann::json& args) -> Result<nlohmann::json> {
         Result<bridge::EaRequest> request = make_request(ArgsReader(context.command, args));
         if (!request) return std::unexpected(request.error());
-        auto reply = submit_manual_request(*state->engine, *request, context.stop);
+        auto reply = submit_manual_request(*state->engine, *request);
         if (!reply) return std::unexpected(reply.error());
         return reply_to_response(*reply);
     };
@@ -30,9 +30,8 @@ bridge::EaRequest close_every(bridge::CloseScope scope) {
 
 }  // namespace
 
-Result<bridge::Ack> submit_manual_request(engine::Engine& engine, const bridge::EaRequest& request,
-                                          std::stop_token stop) {
-    auto reply = engine::submit_order(engine, std::nullopt, request, "manual", std::nullopt, std::nullopt, stop);
+Result<bridge::Ack> submit_manual_request(engine::Engine& engine, const bridge::EaRequest& request) {
+    auto reply = engine::submit_order(engine, std::nullopt, request, "manual");
     if (!reply) return fail(reply.error().text());
     return std::move(*reply);
 }
@@ -51,7 +50,7 @@ void register_position_commands(CommandDispatcher& dispatcher, std::shared_ptr<A
             if (!ticket) return std::unexpected(ticket.error());
             auto lots = args.optional<double>("lots");
             if (!lots) return std::unexpected(lots.error());
-            return bridge::request::ClosePartial{*ticket, lots->value_or(kWholePositionLots)};
+            return bridge::request::ClosePartial{*ticket, lots->value_or(bridge::request::kWholePositionLots)};
         }));
     dispatcher.register_handler(
         "modify_position", position_handler(state, [](const ArgsReader& args) -> Result<bridge::EaRequest> {

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <stop_token>
 
 #include <nlohmann/json.hpp>
 
@@ -20,13 +19,8 @@
 
 namespace vostrel::app {
 
-// Lots that close a whole position whatever its size.
-inline constexpr double kWholePositionLots = 1'000'000'000.0;
-
-// The terminal's reply, or the engine's sentence for why there is none; a
-// stop request (the program quitting) ends the wait.
-Result<bridge::Ack> submit_manual_request(engine::Engine& engine, const bridge::EaRequest& request,
-                                          std::stop_token stop = {});
+// The terminal's reply, or the engine's sentence for why there is none.
+Result<bridge::Ack> submit_manual_request(engine::Engine& engine, const bridge::EaRequest& request);
 
 // The reply as the page reads it: "status", "kind", "detail", "req_id",
 // "fields", "records", "raw".

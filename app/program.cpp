@@ -244,6 +244,8 @@ public:
         instance_.reset();
         log_sink_.reset();
         if (pages_) pages_->stop();
+        // Commands and tasks waiting on the terminal give up, so the joins below are quick.
+        if (state_) state_->engine->end_waits();
         executor_.stop();
         supervisor_.stop_all();
         remove_running_marker();

@@ -20,13 +20,6 @@ Result<std::uint64_t> count_column(const sql::Row& row, int column) {
     return static_cast<std::uint64_t>(*value);
 }
 
-Result<std::optional<std::int64_t>> optional_integer(const sql::Row& row, int column) {
-    if (row.is_null(column)) return std::optional<std::int64_t>();
-    auto value = history::integer_column(row, column);
-    if (!value) return std::unexpected(value.error());
-    return std::optional<std::int64_t>(*value);
-}
-
 Result<std::string> text_column(const sql::Row& row, int column) {
     if (row.is_null(column)) {
         return fail(fmt::format("The {} column is NULL where a text belongs.", row.column_name(column)));
@@ -76,9 +69,9 @@ Result<ChangedExperiment> read_changed_experiment(const sql::Row& row) {
     if (!added) return std::unexpected(added.error());
     auto series = text_column(row, 5);
     if (!series) return std::unexpected(series.error());
-    auto from_t = optional_integer(row, 6);
+    auto from_t = history::optional_integer_column(row, 6);
     if (!from_t) return std::unexpected(from_t.error());
-    auto to_t = optional_integer(row, 7);
+    auto to_t = history::optional_integer_column(row, 7);
     if (!to_t) return std::unexpected(to_t.error());
     auto checked_ms = history::integer_column(row, 8);
     if (!checked_ms) return std::unexpected(checked_ms.error());

@@ -36,13 +36,6 @@ std::optional<std::int64_t> time_column(const sql::Row& row, int column) {
     return text ? parse_mt_datetime(*text) : std::nullopt;
 }
 
-Result<std::optional<std::int64_t>> optional_integer_column(const sql::Row& row, int column) {
-    if (row.is_null(column)) return std::optional<std::int64_t>();
-    auto value = history::integer_column(row, column);
-    if (!value) return std::unexpected(value.error());
-    return std::optional<std::int64_t>(*value);
-}
-
 Result<bool> flag_column(const sql::Row& row, int column) {
     auto value = history::integer_column(row, column);
     if (!value) return std::unexpected(value.error());
@@ -70,7 +63,7 @@ Result<void> read_walk_forwards(sql::Connection& db, std::vector<ExperimentPerio
     return db.query_all(kWalkForwardsSql, [&](const sql::Row& row) -> Result<void> {
         auto id = history::integer_column(row, 0);
         if (!id) return std::unexpected(id.error());
-        auto holdout_to = optional_integer_column(row, 6);
+        auto holdout_to = history::optional_integer_column(row, 6);
         if (!holdout_to) return std::unexpected(holdout_to.error());
         auto stored = flag_column(row, 7);
         if (!stored) return std::unexpected(stored.error());

@@ -56,13 +56,6 @@ struct Candidate {
     std::optional<std::int64_t> checked_ms{};
 };
 
-Result<std::optional<std::int64_t>> optional_integer(const sql::Row& row, int column) {
-    if (row.is_null(column)) return std::optional<std::int64_t>();
-    auto value = history::integer_column(row, column);
-    if (!value) return std::unexpected(value.error());
-    return std::optional<std::int64_t>(*value);
-}
-
 Result<std::vector<Candidate>> list_candidates(sql::Connection& db, std::int64_t watermark) {
     std::vector<Candidate> candidates;
     auto listed = db.query_all(
@@ -73,9 +66,9 @@ Result<std::vector<Candidate>> list_candidates(sql::Connection& db, std::int64_t
             if (!owner_id) return std::unexpected(owner_id.error());
             auto created_ms = history::integer_column(row, 2);
             if (!created_ms) return std::unexpected(created_ms.error());
-            auto log_id = optional_integer(row, 3);
+            auto log_id = history::optional_integer_column(row, 3);
             if (!log_id) return std::unexpected(log_id.error());
-            auto checked_ms = optional_integer(row, 4);
+            auto checked_ms = history::optional_integer_column(row, 4);
             if (!checked_ms) return std::unexpected(checked_ms.error());
             candidate.owner_id = *owner_id;
             candidate.created_ms = *created_ms;

@@ -183,14 +183,18 @@ EngineResult<PendingCommand> enqueue_command(Engine& engine, std::optional<std::
 }
 
 EngineResult<bridge::Ack> await_outcome(Engine& engine, PendingCommand pending, std::stop_token stop) {
+    // The caller's stop or the program quitting, whichever comes first.
+    std::stop_source either;
+    const std::stop_callback on_caller(stop, [&either] { either.request_stop(); });
+    const std::stop_callback on_quit(engine.waits_end(), [&either] { either.request_stop(); });
     for (;;) {
         const Instant now = engine.monotonic_now();
         if (now >= pending.deadline) break;
         const auto slice = std::min<Instant::duration>(pending.deadline - now, engine.clocks.wait_slice);
-        auto got = pending.reply.recv_for(stop, slice);
+        auto got = pending.reply.recv_for(either.get_token(), slice);
         if (auto* reply = std::get_if<bridge::Ack>(&got)) return finish_with_reply(engine, pending, std::move(*reply));
         if (std::holds_alternative<Closed>(got)) break;
-        if (stop.stop_requested()) return std::unexpected(EngineError::abandoned(pending.id));
+        if (either.stop_requested()) return std::unexpected(EngineError::abandoned(pending.id));
     }
 
     // Closing and draining under the queue lock settles the race with the

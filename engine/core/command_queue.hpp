@@ -46,9 +46,9 @@ EngineResult<PendingCommand> enqueue_command(Engine& engine, std::optional<std::
                                              std::optional<Approval> approval = std::nullopt);
 
 // Waits for the reply or the deadline and records the outcome. A reply that
-// arrives as the deadline passes is still taken. A stop request abandons the
-// wait (Abandoned); the command stays queued and a later reply is recorded
-// as late.
+// arrives as the deadline passes is still taken. A stop request, or the
+// engine's end_waits, abandons the wait (Abandoned); the command stays queued
+// and a later reply is recorded as late.
 EngineResult<bridge::Ack> await_outcome(Engine& engine, PendingCommand pending, std::stop_token stop = {});
 
 // enqueue_command, then await_outcome.

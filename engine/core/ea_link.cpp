@@ -6,6 +6,7 @@
 
 #include "core/log.hpp"
 #include "core/text_unicode.hpp"
+#include "engine/bridge/refusal.hpp"
 #include "engine/core/command_rows.hpp"
 
 namespace vostrel::engine {
@@ -81,12 +82,6 @@ std::string refused_account_text(std::string_view login) { return keep_only(logi
 
 std::string refused_chart_text(std::string_view chart) { return keep_only(chart, is_chart_char); }
 
-std::string refused_platform_text(std::string_view platform) {
-    const bool mt5 = platform.size() == 3 && std::tolower(static_cast<unsigned char>(platform[0])) == 'm' &&
-                     std::tolower(static_cast<unsigned char>(platform[1])) == 't' && platform[2] == '5';
-    return mt5 ? "MT5" : "MT4";
-}
-
 std::optional<std::string> next_command(Engine& engine, std::string_view account, std::string_view version,
                                         std::string_view chart, std::string_view platform) {
     {
@@ -145,7 +140,7 @@ void record_ea_refused(Engine& engine, std::optional<std::string_view> account,
                        bool empty_key, bool outdated) {
     EaRefused refused{
         .account = refused_account_text(account.value_or("")),
-        .platform = refused_platform_text(platform.value_or("")),
+        .platform = bridge::platform_text(platform),
         .chart = refused_chart_text(chart.value_or("")),
         .empty_key = empty_key,
         .outdated = outdated,

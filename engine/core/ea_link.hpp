@@ -56,6 +56,5 @@ std::optional<std::string> ea_chart_symbol(Engine& engine);
 // The reductions a refusal record makes of what the Expert Advisor claimed.
 std::string refused_account_text(std::string_view login);    // digits only, at most 24
 std::string refused_chart_text(std::string_view chart);      // [A-Za-z0-9#._-] only, at most 24
-std::string refused_platform_text(std::string_view platform); // "MT5" for any case of "mt5", else "MT4"
 
 }  // namespace vostrel::engine

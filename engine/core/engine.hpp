@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -179,8 +180,15 @@ public:
     // Every event sent from now on; told how many it missed if it falls 512 behind.
     BroadcastReceiver<EngineEvent> subscribe() const { return events_.subscribe(); }
 
+    // The program is quitting: every wait for a terminal's reply ends now and
+    // every later one at once, so a silent terminal never holds up the exit.
+    // The commands stay queued, as after a crash.
+    void end_waits() { waits_end_.request_stop(); }
+    std::stop_token waits_end() const { return waits_end_.get_token(); }
+
 private:
     Broadcast<EngineEvent> events_{512};
+    std::stop_source waits_end_;
 };
 
 // Builds the engine on an open, upgraded "trading.db". Commands left queued

@@ -99,11 +99,11 @@ void store_pretrade_quote(Engine& engine, const std::string& order_symbol, const
 Checked<OrderPlan> order_snapshot_checks(Engine& engine, std::optional<std::string> given_id,
                                          const bridge::EaRequest& request, const bridge::request::Order& order,
                                          std::string_view source, const std::optional<risk::LimitedLiveCap>& cap,
-                                         const risk::RiskLimits& limits, std::int64_t now_ms, std::stop_token stop) {
+                                         const risk::RiskLimits& limits, std::int64_t now_ms) {
     const bool measure = risk::stop_risk_limits_on(limits);
     bridge::request::Snapshot ask{order.symbol, bridge::request::probe::Plain{}};
     if (measure) ask.probe = bridge::request::probe::Order{order.side, order.lots, order.sl_points};
-    auto reply = enqueue_and_wait(engine, std::nullopt, ask, source, std::nullopt, stop);
+    auto reply = enqueue_and_wait(engine, std::nullopt, ask, source);
     if (!reply) return std::unexpected(pretrade_failed(fmt::format("no snapshot from terminal ({})", reply.error().text())));
     if (reply->is_err) {
         return std::unexpected(pretrade_failed("terminal refused snapshot: " + bridge::code_and_message(*reply)));
@@ -141,13 +141,13 @@ Checked<OrderPlan> order_snapshot_checks(Engine& engine, std::optional<std::stri
 
 std::optional<Refusal> stop_change_check(Engine& engine, const bridge::EaRequest& request,
                                          const bridge::request::Modify& modify, std::string_view source,
-                                         const risk::RiskLimits& limits, std::stop_token stop) {
+                                         const risk::RiskLimits& limits) {
     const auto while_closing_allowed = [](std::string sentence) {
         return pretrade_failed(fmt::format("{}; closing the position is still possible", sentence));
     };
     const std::string symbol = ea_chart_symbol(engine).value_or("*");
     const bridge::request::Snapshot ask{symbol, bridge::request::probe::Modify{modify.ticket, *modify.sl}};
-    auto reply = enqueue_and_wait(engine, std::nullopt, ask, source, std::nullopt, stop);
+    auto reply = enqueue_and_wait(engine, std::nullopt, ask, source);
     if (!reply) {
         return while_closing_allowed(
             fmt::format("no snapshot from the terminal before the stop change ({})", reply.error().text()));
@@ -187,7 +187,7 @@ void follow_up_fill(Engine& engine, const bridge::Ack& reply, const OrderPlan& p
 EngineResult<bridge::Ack> submit_trading_command(Engine& engine, std::optional<std::string> id,
                                                  const bridge::EaRequest& request, std::string_view source,
                                                  const std::optional<risk::LimitedLiveCap>& cap,
-                                                 std::optional<Approval> approval, std::stop_token stop) {
+                                                 std::optional<Approval> approval) {
     const auto block = [&](const Refusal& refusal) {
         return std::unexpected(record_blocked(engine, request, source, refusal, id));
     };
@@ -217,16 +217,16 @@ EngineResult<bridge::Ack> submit_trading_command(Engine& engine, std::optional<s
 
     if (const auto* modify = std::get_if<bridge::request::Modify>(&request);
         modify && modify->sl && risk::stop_risk_limits_on(limits)) {
-        if (auto refused = stop_change_check(engine, request, *modify, source, limits, stop)) return block(*refused);
+        if (auto refused = stop_change_check(engine, request, *modify, source, limits)) return block(*refused);
     }
-    if (!order) return enqueue_and_wait(engine, std::move(id), request, source, std::nullopt, stop);
+    if (!order) return enqueue_and_wait(engine, std::move(id), request, source);
 
-    auto plan = order_snapshot_checks(engine, id, request, *order, source, cap, limits, now_ms, stop);
+    auto plan = order_snapshot_checks(engine, id, request, *order, source, cap, limits, now_ms);
     if (!plan) {
         if (const auto* refused = std::get_if<Refusal>(&plan.error())) return block(*refused);
         return std::unexpected(std::get<EngineError>(plan.error()));
     }
-    auto result = enqueue_and_wait(engine, plan->id, request, source, approval, stop);
+    auto result = enqueue_and_wait(engine, plan->id, request, source, approval);
     if (result && !result->is_err) follow_up_fill(engine, *result, *plan, source, approval);
     return result;
 }
@@ -235,16 +235,15 @@ EngineResult<bridge::Ack> submit_trading_command(Engine& engine, std::optional<s
 
 EngineResult<bridge::Ack> submit_order(Engine& engine, std::optional<std::string> id,
                                        const bridge::EaRequest& request, std::string_view source,
-                                       std::optional<risk::LimitedLiveCap> cap, std::optional<Approval> approval,
-                                       std::stop_token stop) {
+                                       std::optional<risk::LimitedLiveCap> cap, std::optional<Approval> approval) {
     if (!is_trading_command(request)) {
         if (!ea_online(engine)) return std::unexpected(EngineError::offline());
-        return enqueue_and_wait(engine, std::move(id), request, source, std::nullopt, stop);
+        return enqueue_and_wait(engine, std::move(id), request, source);
     }
     // One trading submission at a time, through its checks, snapshot and
     // whole wait, so each sees the outcome of the one before.
     const auto permit = engine.order_gate.acquire();
-    return submit_trading_command(engine, std::move(id), request, source, cap, approval, stop);
+    return submit_trading_command(engine, std::move(id), request, source, cap, approval);
 }
 
 std::optional<PreTradeQuote> pretrade_quote_get(Engine& engine, std::string_view symbol) {

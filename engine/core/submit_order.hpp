@@ -5,7 +5,6 @@
 // pre-trade checks, and a refusal is stored as a blocked command.
 
 #include <optional>
-#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -18,11 +17,10 @@
 namespace vostrel::engine {
 
 // The Expert Advisor's reply (an ERR reply is a normal return) or why there is none.
-// A stop request (the program quitting) abandons the wait; the command stays queued.
 EngineResult<bridge::Ack> submit_order(Engine& engine, std::optional<std::string> id,
                                        const bridge::EaRequest& request, std::string_view source,
                                        std::optional<risk::LimitedLiveCap> cap = std::nullopt,
-                                       std::optional<Approval> approval = std::nullopt, std::stop_token stop = {});
+                                       std::optional<Approval> approval = std::nullopt);
 
 // A copy of the symbol's last pre-trade quote (looked up in upper case).
 std::optional<PreTradeQuote> pretrade_quote_get(Engine& engine, std::string_view symbol);

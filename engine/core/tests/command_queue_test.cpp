@@ -323,6 +323,21 @@ TEST_F(EngineCoreQueue, AStopRequestAbandonsTheWaitButNotTheCommand) {
     EXPECT_EQ(row(id)->state, "done_late");
 }
 
+TEST_F(EngineCoreQueue, EndingTheWaitsAbandonsEveryWaitButNoCommand) {
+    auto waiting = std::async(std::launch::async,
+                              [&] { return enqueue_and_wait(engine(), std::nullopt, buy(), "desk"); });
+    while (engine().command_queue.inner.lock()->entries.empty()) std::this_thread::yield();
+    engine().end_waits();
+    auto outcome = waiting.get();
+    ASSERT_FALSE(outcome.has_value());
+    EXPECT_EQ(outcome.error().kind(), EngineError::Kind::Abandoned);
+    // Later waits give up at once as well; the commands stay queued for the terminal.
+    auto later = enqueue_and_wait(engine(), std::nullopt, kAccount, "risk");
+    ASSERT_FALSE(later.has_value());
+    EXPECT_EQ(later.error().kind(), EngineError::Kind::Abandoned);
+    EXPECT_EQ(engine().command_queue.inner.lock()->entries.size(), 2U);
+}
+
 TEST_F(EngineCoreQueue, AWaitingCallerNoticesTheDeadlineOnAMovedClock) {
     auto waiting = std::async(std::launch::async,
                               [&] { return enqueue_and_wait(engine(), std::nullopt, kAccount, "risk"); });

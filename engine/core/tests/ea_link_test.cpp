@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/bridge/refusal.hpp"
 #include "engine/core/command_queue.hpp"
 #include "engine/core/tests/engine_test_support.hpp"
 
@@ -149,7 +150,7 @@ TEST(EngineCoreRefusalRecord, ReducesWhatTheExpertAdvisorClaimed) {
     const std::vector<std::pair<std::string, std::string>> platforms = {
         {"mt5", "MT5"}, {"Mt5", "MT5"}, {"MT5", "MT5"}, {"MT5 ", "MT4"}, {"MT6", "MT4"}, {"", "MT4"}, {"MT4", "MT4"},
     };
-    for (const auto& [given, stored] : platforms) EXPECT_EQ(refused_platform_text(given), stored) << given;
+    for (const auto& [given, stored] : platforms) EXPECT_EQ(bridge::platform_text(given), stored) << given;
     EXPECT_EQ(refused_account_text("12-34 56"), "123456");
     EXPECT_EQ(refused_account_text(std::string(30, '7')), std::string(24, '7'));
     EXPECT_EQ(refused_chart_text("EUR/USD#-H1 .x_\xc3\xa9|"), "EURUSD#-H1.x_");
