@@ -5,30 +5,18 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <mutex>
-#include <vector>
-
 #include "agents/secrets/memory_entries.hpp"
 #include "agents/settings/settings_save.hpp"
 #include "core/tests/child_process.hpp"
 #include "core/durable_file.hpp"
 #include "core/fault_points.hpp"
 #include "core/log.hpp"
+#include "core/tests/log_capture.hpp"
 
 namespace vostrel::app {
 namespace {
 
 using vostrel::testing::TempFolder;
-
-struct CaptureSink : log::Sink {
-    std::mutex mutex;
-    std::vector<log::Record> records;
-    void write(const log::Record& record) override {
-        std::lock_guard lock(mutex);
-        records.push_back(record);
-    }
-};
 
 TEST(SettingsIntake, HandsOnTheLoadedSettingsAndTheNotice) {
     TempFolder data;
@@ -46,20 +34,19 @@ TEST(SettingsIntake, HandsOnTheLoadedSettingsAndTheNotice) {
 TEST(SettingsIntake, AFileThatCannotBeWrittenStopsTheStartWithWhatToDo) {
     TempFolder data;
     const auto store = secrets::make_memory_secret_store();
-    auto capture = std::make_shared<CaptureSink>();
-    auto previous = log::install_sink(capture);
+    const vostrel::testing::ScopedLogCapture capture;
     faults::ScopedArm fault(file::fault_before_temp_write);
     const auto taken = take_in_settings(data.path(), store, 1767323045000);
-    log::install_sink(previous);
 
     ASSERT_FALSE(taken.has_value());
     const std::string expected = settings_write_failure(
         data.path(), "The fault point durable.before_temp_write is armed, so this step failed on purpose.");
     EXPECT_EQ(taken.error().message, expected);
-    ASSERT_EQ(capture->records.size(), 1u);
-    EXPECT_EQ(capture->records[0].level, log::Level::error);
-    EXPECT_EQ(capture->records[0].target, "vostrel_desktop_lib");
-    EXPECT_EQ(capture->records[0].message, expected);
+    const auto records = capture->records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].level, log::Level::error);
+    EXPECT_EQ(records[0].target, "vostrel_desktop_lib");
+    EXPECT_EQ(records[0].message, expected);
 }
 
 TEST(SettingsIntake, TheFailureTextNamesTheFolderAndTheSystemError) {

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <source_location>
 #include <stdexcept>
@@ -13,29 +11,17 @@
 #include <vector>
 
 #include "core/log.hpp"
+#include "core/tests/log_capture.hpp"
 
 namespace vostrel {
 namespace {
 
-struct CaptureSink : log::Sink {
-    std::mutex mutex;
-    std::vector<log::Record> records;
-    void write(const log::Record& record) override {
-        std::lock_guard lock(mutex);
-        records.push_back(record);
-    }
-};
-
 class RecoveringMutexTest : public ::testing::Test {
 protected:
-    void SetUp() override { previous_ = log::install_sink(capture_); }
-    void TearDown() override { log::install_sink(previous_); }
-
     // Lock warnings that name `type_name`.
     std::vector<log::Record> warnings_about(const std::string& type_name) {
-        std::lock_guard lock(capture_->mutex);
         std::vector<log::Record> found;
-        for (const auto& record : capture_->records) {
+        for (const auto& record : capture_->records()) {
             if (record.target == "vostrel_engine::lock" && record.message.find(type_name) != std::string::npos) {
                 found.push_back(record);
             }
@@ -50,8 +36,7 @@ protected:
         return std::nullopt;
     }
 
-    std::shared_ptr<CaptureSink> capture_ = std::make_shared<CaptureSink>();
-    std::shared_ptr<log::Sink> previous_;
+    testing::ScopedLogCapture capture_;
 };
 
 // A holder that fails halfway through its change.

@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +23,7 @@
 #include "core/durable_file.hpp"
 #include "core/fault_points.hpp"
 #include "core/log.hpp"
+#include "core/tests/log_capture.hpp"
 
 namespace vostrel::settings {
 namespace {
@@ -34,15 +34,6 @@ constexpr std::int64_t start_ms = 1767323045000;  // 2026-01-02 03:04:05 UTC
 constexpr std::string_view stamp = "20260102-030405";
 constexpr std::string_view stored_key = "feedfacefeedfacefeedfacefeedface";
 
-struct CaptureSink : log::Sink {
-    std::mutex mutex;
-    std::vector<log::Record> records;
-    void write(const log::Record& record) override {
-        std::lock_guard lock(mutex);
-        records.push_back(record);
-    }
-};
-
 class LoadSettings : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -51,12 +42,8 @@ protected:
         std::string pattern = (fs::temp_directory_path() / "vostrel-load-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         folder = pattern;
-        previous_sink = log::install_sink(capture);
     }
-    void TearDown() override {
-        log::install_sink(previous_sink);
-        fs::remove_all(folder);
-    }
+    void TearDown() override { fs::remove_all(folder); }
 
     fs::path file() const { return folder / "settings.json"; }
     fs::path backup(unsigned n = 0) const { return folder / backup_name(stamp, n); }
@@ -71,20 +58,12 @@ protected:
         EXPECT_TRUE(loaded.has_value()) << loaded.error().message;
         return loaded ? std::move(*loaded) : LoadedSettings{};
     }
-    std::vector<std::string> logged(log::Level level) {
-        std::lock_guard lock(capture->mutex);
-        std::vector<std::string> lines;
-        for (const auto& record : capture->records) {
-            if (record.level == level) lines.push_back(record.message);
-        }
-        return lines;
-    }
+    std::vector<std::string> logged(log::Level level) const { return capture->messages(level); }
 
     fs::path folder;
     std::shared_ptr<secrets::MemoryEntries> entries = std::make_shared<secrets::MemoryEntries>();
     secrets::SecretStore store{entries};
-    std::shared_ptr<CaptureSink> capture = std::make_shared<CaptureSink>();
-    std::shared_ptr<log::Sink> previous_sink;
+    testing::ScopedLogCapture capture;
 };
 
 TEST(NewBridgeKey, IsARandomVersionFourUuidInLowercaseHex) {

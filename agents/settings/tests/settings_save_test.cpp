@@ -9,8 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,6 +19,7 @@
 #include "core/fault_points.hpp"
 #include "core/json_reader.hpp"
 #include "core/log.hpp"
+#include "core/tests/log_capture.hpp"
 #include "core/tests/temp_folder.hpp"
 
 namespace vostrel::settings {
@@ -148,21 +147,6 @@ TEST(SaveSettings, AFailedSaveReportsTheSystemErrorAndKeepsTheOldFile) {
     EXPECT_EQ(refused.error().message, "Not a directory (os error 20)");
 }
 
-struct CaptureSink : log::Sink {
-    std::mutex mutex;
-    std::vector<log::Record> records;
-    void write(const log::Record& record) override {
-        std::lock_guard lock(mutex);
-        records.push_back(record);
-    }
-    std::size_t count_containing(std::string_view text) {
-        std::lock_guard lock(mutex);
-        std::size_t found = 0;
-        for (const auto& record : records) found += record.message.find(text) != std::string::npos;
-        return found;
-    }
-};
-
 void fail_while_holding(SettingsCell& cell, std::int64_t magic) {
     try {
         auto settings = lock_settings(cell);
@@ -173,8 +157,7 @@ void fail_while_holding(SettingsCell& cell, std::int64_t magic) {
 }
 
 TEST(LockSettings, APoisonedLockIsRecoveredWithTheRecordAsTheFailedHolderLeftIt) {
-    auto capture = std::make_shared<CaptureSink>();
-    auto previous = log::install_sink(capture);
+    const testing::ScopedLogCapture capture;
     SettingsCell cell = make_settings_cell(default_settings());
 
     fail_while_holding(cell, 1);
@@ -182,7 +165,6 @@ TEST(LockSettings, APoisonedLockIsRecoveredWithTheRecordAsTheFailedHolderLeftIt)
     fail_while_holding(cell, 2);
     EXPECT_EQ(lock_settings(cell)->magic, 2);
     EXPECT_EQ(lock_settings(cell)->magic, 2) << "a clean release leaves nothing to recover";
-    log::install_sink(previous);
 
     EXPECT_EQ(capture->count_containing("recovered a lock that a panic left poisoned: Mutex<Settings> at "), 1u);
     std::uint32_t count = 0;

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -15,32 +14,15 @@
 #include <vector>
 
 #include "core/log.hpp"
+#include "core/tests/log_capture.hpp"
 
 namespace vostrel::tasks {
 namespace {
 
 using namespace std::chrono_literals;
 
-struct CaptureSink : log::Sink {
-    std::mutex mutex;
-    std::vector<log::Record> records;
-    void write(const log::Record& record) override {
-        std::lock_guard lock(mutex);
-        records.push_back(record);
-    }
-    std::vector<std::string> messages() {
-        std::lock_guard lock(mutex);
-        std::vector<std::string> texts;
-        for (const auto& record : records) texts.push_back(record.message);
-        return texts;
-    }
-};
-
 class EventForwarder : public ::testing::Test {
 protected:
-    void SetUp() override { previous_ = log::install_sink(capture_); }
-    void TearDown() override { log::install_sink(previous_); }
-
     std::vector<int> seen() {
         std::lock_guard lock(mutex_);
         return handled_;
@@ -56,8 +38,7 @@ protected:
         };
     }
 
-    std::shared_ptr<CaptureSink> capture_ = std::make_shared<CaptureSink>();
-    std::shared_ptr<log::Sink> previous_;
+    testing::ScopedLogCapture capture_;
     std::mutex mutex_;
     std::vector<int> handled_;
 };

@@ -18,6 +18,7 @@
 #include "agents/terms/terms_gate.hpp"
 #include "core/durable_file.hpp"
 #include "core/log.hpp"
+#include "core/tests/log_capture.hpp"
 #include "core/tests/temp_folder.hpp"
 
 namespace vostrel::terms {
@@ -95,28 +96,8 @@ TEST(AcceptanceRecord, LineHasTheFixedForm) {
               "2023-11-14T22:13:20.250+00:00 accepted terms version 2026-11-11 sha256 ab12 app 1.2.3\n");
 }
 
-struct CaptureSink : log::Sink {
-    std::mutex mutex;
-    std::vector<log::Record> records;
-    void write(const log::Record& record) override {
-        std::lock_guard lock(mutex);
-        records.push_back(record);
-    }
-    std::vector<std::string> messages(log::Level level) {
-        std::lock_guard lock(mutex);
-        std::vector<std::string> found;
-        for (const auto& record : records) {
-            if (record.level == level) found.push_back(record.message);
-        }
-        return found;
-    }
-};
-
 class TermsAcceptance : public ::testing::Test {
 protected:
-    void SetUp() override { previous_sink_ = log::install_sink(log_); }
-    void TearDown() override { log::install_sink(previous_sink_); }
-
     // Each reading of the clock takes the next instant, so the stored time
     // and the record's time can be told apart.
     TermsContext context() {
@@ -144,8 +125,7 @@ protected:
 
     testing::TempFolder folder_;
     settings::SettingsCell cell_ = settings::make_settings_cell(settings::default_settings());
-    std::shared_ptr<CaptureSink> log_ = std::make_shared<CaptureSink>();
-    std::shared_ptr<log::Sink> previous_sink_;
+    testing::ScopedLogCapture log_;
     std::mutex clock_mutex_;
     Instant next_ = at_ns(1'800'000'000'000'000'000);
 };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/log.hpp"
+#include "core/tests/log_capture.hpp"
 #include "engine/bridge/answer.hpp"
 #include "engine/bridge/engine_link.hpp"
 #include "engine/bridge/session_keys.hpp"
@@ -60,23 +61,13 @@ private:
     std::mutex mutex_;
 };
 
-struct LogCapture final : log::Sink {
-    void write(const log::Record& record) override {
-        std::lock_guard lock(mutex);
-        records.push_back(record);
-    }
-    std::size_t count(log::Level level, std::string_view target) {
-        std::lock_guard lock(mutex);
+struct LogCapture final : vostrel::testing::CaptureSink {
+    std::size_t count(log::Level level, std::string_view target) const {
         std::size_t n = 0;
-        for (const auto& record : records) n += record.level == level && record.target == target;
+        for (const auto& record : records()) n += record.level == level && record.target == target;
         return n;
     }
-    std::vector<log::Record> snapshot() {
-        std::lock_guard lock(mutex);
-        return records;
-    }
-    std::mutex mutex;
-    std::vector<log::Record> records;
+    std::vector<log::Record> snapshot() const { return records(); }
 };
 
 // Installs a capture for the life of a test.

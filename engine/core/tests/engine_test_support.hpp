@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <stop_token>
@@ -22,6 +21,7 @@
 #include "core/clock.hpp"
 #include "core/log.hpp"
 #include "engine/core/command_rows.hpp"
+#include "core/tests/log_capture.hpp"
 #include "core/tests/temp_folder.hpp"
 #include "engine/core/ea_link.hpp"
 #include "engine/core/engine.hpp"
@@ -32,18 +32,12 @@ namespace vostrel::engine::testing {
 
 using TempFolder = vostrel::testing::TempFolder;
 
-class CapturedLog : public log::Sink {
+class CapturedLog : public vostrel::testing::CaptureSink {
 public:
-    void write(const log::Record& record) override {
-        std::lock_guard lock(mutex_);
-        records_.push_back(record);
-    }
-
     // Records at `level` on `target` whose message contains `part`.
     std::vector<std::string> find(log::Level level, std::string_view target, std::string_view part = {}) const {
-        std::lock_guard lock(mutex_);
         std::vector<std::string> found;
-        for (const auto& record : records_) {
+        for (const auto& record : records()) {
             if (record.level == level && record.target == target &&
                 record.message.find(part) != std::string::npos) {
                 found.push_back(record.message);
@@ -52,14 +46,7 @@ public:
         return found;
     }
 
-    std::size_t count() const {
-        std::lock_guard lock(mutex_);
-        return records_.size();
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<log::Record> records_;
+    std::size_t count() const { return records().size(); }
 };
 
 // Installs a capturing sink for the life of the object.
